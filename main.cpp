@@ -1,0 +1,9 @@
+#include "main/app.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    return runProgram();
+}

@@ -1,0 +1,114 @@
+#pragma once
+// Record files: the Shift-JIS text files that keep, for each of the 96 drills
+// (problem type x grid size), the date and time of the latest and of the best
+// recorded run, the record buffer `memo1` that holds the file in use, the
+// reader that turns the buffer into `kirokudata`, and the listing of the sheet
+// folder.
+//
+// File layout: lines 0..95 are the previous-time lines of combinations 0..95,
+// lines 96..191 their best-time lines, lines 192..199 spare "◆◆" lines; every
+// further line is ignored by readers and written back unchanged. A record line
+// is "◆" + date text + "◆" + time in whole seconds; "◆◆" is an empty entry.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace records {
+
+// Text <-> Shift-JIS (code page 932) bytes. Characters that code page 932
+// cannot hold are written as "?"; bytes that are not valid Shift-JIS decode
+// as U+FFFD, one per byte.
+QByteArray encodeSjis(const QString& text);
+QString decodeSjis(const QByteArray& bytes);
+
+// The record marker "◆" in Shift-JIS.
+inline const QByteArray marker("\x81\x9F", 2);
+
+// Number of record lines at the start of every record file.
+inline constexpr int recordLineCount = 200;
+// Combinations of problem type and grid size; line c is the previous-time
+// line and line bestLineOffset + c the best-time line of combination c.
+inline constexpr int combinationCount = 96;
+inline constexpr int bestLineOffset = 96;
+
+// The record buffer `memo1`: the lines of the record file in use, each kept as
+// the file's own bytes without its line end, so that lines the program does
+// not change are written back byte for byte.
+class RecordBuffer {
+public:
+    // The content at start-up: 200 empty entries "◆◆", an empty line and two
+    // lines of one blank each.
+    RecordBuffer();
+
+    // Replaces the whole content with the lines of the file. Lines end at
+    // CR LF or at a lone LF; a line end after the last line adds no line.
+    // Throws platform::EFOpenError naming `shownName` when the file is missing,
+    // is a folder or cannot be read; the buffer is then unchanged.
+    void load(const QString& path, const QString& shownName);
+
+    // Writes every line followed by CR LF, creating the file or replacing all
+    // of it at once (a temporary file in the same folder takes the old file's
+    // place only when it is complete). Throws platform::EFCreateError naming
+    // `shownName` when the file cannot be created or may not be written, and
+    // platform::EWriteError when writing fails; the old file is then kept.
+    void save(const QString& path, const QString& shownName) const;
+
+    // Makes lines 0..199 empty entries (adding lines when the buffer holds
+    // fewer), keeps every further line, then saves the buffer to `path`.
+    // On a failed save the buffer keeps the empty entries.
+    void createEmpty(const QString& path, const QString& shownName);
+
+    // Replaces line k (from 0) with `bytes`; a line the buffer does not hold
+    // is left alone.
+    void replaceLine(int k, const QByteArray& bytes);
+
+    const QList<QByteArray>& lines() const { return m_lines; }
+
+private:
+    QList<QByteArray> m_lines;
+};
+
+// One record, as the file's bytes.
+struct t100data {
+    QByteArray datetext; // between the line's first and second marker
+    QByteArray timetext; // after the second marker, up to the end of the line
+};
+
+// `kirokudata`: the records of lines 0..199, indexed by line number.
+using Records = std::array<t100data, recordLineCount>;
+
+// Reads lines 0..199 of the buffer. Each line is split at its first two
+// markers, found character by character (a marker never starts inside a
+// two-byte character). A line with fewer than two markers, and a line the
+// buffer does not hold, gives an empty record (empty date and time text).
+Records scan(const RecordBuffer& buffer);
+
+// The time of a record in seconds: 0 for an empty time text, otherwise the
+// text as a decimal whole number; throws platform::EConvertError with the
+// decoded text when it is not one.
+std::int32_t timeOf(const t100data& record);
+
+// 6 x type number (0..15) + size number (0..5), from 0 to 95.
+int combinationIndex(int typeNumber, int sizeNumber);
+
+// "◆" + date + "◆" + decimal seconds.
+QByteArray recordLine(const QByteArray& dateBytes, std::int32_t seconds);
+
+// The grade sheets of the sheet folder, as names without ".txt", in the order
+// the folder lists them (no sorting, duplicates kept). An entry counts when
+// its name ends in ".txt" and it is a regular file that is not read-only (its
+// owner write bit is set and the user may write it). Dot-files count like any
+// other file, so a file named ".txt" gives an empty name. A missing folder
+// gives an empty list.
+QStringList listGradeSheets(const QString& folder);
+
+// Whether `name` can name a grade sheet: not empty, not "." or "..", and
+// without "\", "/", ":" or NUL.
+bool isPlainSheetName(const QString& name);
+
+} // namespace records

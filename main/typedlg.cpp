@@ -1,0 +1,84 @@
+#include "main/typedlg.h"
+
+#include "main/dialogkit.h"
+#include "platform/look.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+struct TypeChoice {
+    const char* caption;
+    int width;
+};
+
+struct TypeDialogLayout {
+    int clientHeight;
+    QList<TypeChoice> choices; // the problem types, in the order of the type numbers
+};
+
+const TypeDialogLayout& layoutOf(int operation)
+{
+    static const TypeDialogLayout layouts[] = {
+        {397, {{"１けた＋１けた", 153}, {"１□＋１けた", 153}, {"２けた＋１けた", 153}, {"１□＋１□", 153},
+         {"２けた＋２けた＝２けた", 225}, {"２けた＋２けた＝３けた", 217}, {"たし算なら何でもこい！", 241}}},
+        {303, {{"１□－１けた", 153}, {"２けた－１けた", 153}, {"２けた－１□", 153}, {"２けた－２けた", 153},
+         {"ひき算なら何でもこい！", 233}}},
+        {256, {{"九九", 153}, {"１□×１けた", 153}, {"２けた×１けた", 153}, {"かけ算なら何でもこい！", 209}}},
+    };
+    return layouts[operation];
+}
+
+} // namespace
+
+TTypeDlg::TTypeDlg(int operation, QWidget* parent)
+    : QDialog(parent), m_operation(operation)
+{
+    const auto& look = dialogkit::look(dialogkit::Operation(operation));
+    const TypeDialogLayout& layout = layoutOf(operation);
+    const auto& choices = layout.choices;
+    const int count = int(choices.size());
+    dialogkit::frame(this, look.dialogName, QStringLiteral("タイプをきめましょう！"), 392, layout.clientHeight);
+
+    // The frame holds a badge and a radio every 48 pixels.
+    Bevel1 = dialogkit::bevel(this, "Bevel1", {8, 8, 289, 48 * count + 49});
+    OKBtn = dialogkit::button(this, "OKBtn", QStringLiteral("OK"), {308, 8, 75, 25});
+    CancelBtn = dialogkit::button(this, "CancelBtn", QStringLiteral("キャンセル"), {308, 38, 75, 25});
+    dialogkit::okCancel(this, OKBtn, CancelBtn);
+
+    const QString pgothic = QStringLiteral("ＭＳ Ｐゴシック");
+    Label1 = dialogkit::label(this, "Label1", look.heading, {16, 16, 177, 25}, platform::font(pgothic, 24));
+    Label1->setAlignment(Qt::AlignCenter);
+    dialogkit::paint(Label1, look.colour, platform::clWhite);
+
+    const QFont radioFont = platform::font(pgothic, 19, true);
+    for (int k = 1; k <= count; ++k) {
+        const QByteArray imageName = "Image" + QByteArray::number(k);
+        QLabel* badge = dialogkit::label(this, imageName.constData(), QString(), {16, 48 * k, 57, 17}, radioFont);
+        dialogkit::showPicture(badge, QStringLiteral(":/layouts/level-%1-%2.jpg").arg(QLatin1String(look.name)).arg(k));
+        Image.append(badge);
+
+        const QByteArray radioName = look.name + QByteArray::number(k);
+        radios.append(dialogkit::radio(this, radioName.constData(), QString::fromUtf8(choices[k - 1].caption),
+                                       {24, 48 * k + 24, choices[k - 1].width, 17}, radioFont));
+    }
+    radios.first()->setChecked(true);
+
+    QWidget::setTabOrder(OKBtn, CancelBtn);
+    QWidget* previous = CancelBtn;
+    for (QRadioButton* r : radios) {
+        QWidget::setTabOrder(previous, r);
+        previous = r;
+    }
+    OKBtn->setFocus();
+}
+
+int TTypeDlg::selectedType() const
+{
+    for (int k = 1; k <= typeCount(); ++k)
+        if (radio(k)->isChecked())
+            return k;
+    return 1;
+}

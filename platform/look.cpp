@@ -1,0 +1,74 @@
+#include "platform/look.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+QColor bgr(unsigned value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+QColor clWindow()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Base);
+}
+
+QColor clBtnFace()
+{
+    return QApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+QFont font(const QString& face, int pixelHeight, bool bold, bool underline)
+{
+    // The layouts name the Windows fonts; fontconfig has no alias for them,
+    // so they are mapped to the IPA fonts explicitly.
+    QString family = QStringLiteral("IPAPGothic");
+    if (face == QStringLiteral("ＭＳ ゴシック") || face == QStringLiteral("ＤＦ特太ゴシック体"))
+        family = QStringLiteral("IPAGothic");
+    QFont f(family);
+    f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, colour);
+        p.setColor(group, QPalette::Base, colour);
+        p.setColor(group, QPalette::Button, colour);
+    }
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::WindowText, colour);
+        p.setColor(group, QPalette::Text, colour);
+        p.setColor(group, QPalette::ButtonText, colour);
+    }
+    w->setPalette(p);
+}
+
+void centreOnScreen(QWidget* w)
+{
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = w->frameGeometry().size();
+    w->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+} // namespace platform

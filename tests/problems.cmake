@@ -1,0 +1,1 @@
+hm_add_test(test_problems test_problems.cpp LIBS hm_problems)

@@ -1,0 +1,192 @@
+// The program's start, its main window and its menu.
+
+#include "appfixture.h"
+#include "main/aboutbox.h"
+#include "main/helpdlg.h"
+#include "platform/blinklabel.h"
+#include "platform/exceptions.h"
+#include "platform/lightlabel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using testsupport::programFolder;
+using testsupport::workFolder;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QDir(programFolder() + "/date").removeRecursively();
+        QFile::remove(programFolder() + "/date");
+    }
+
+    void startsIdleWithTheSheetFolderBesideTheProgram()
+    {
+        AppFixture f;
+        QVERIFY(QFileInfo(programFolder() + "/date").isDir());
+        QVERIFY(!QFileInfo(workFolder() + "/date").exists() || workFolder() == programFolder());
+        for (int n = 1; n <= 100; ++n) {
+            QVERIFY(!f.cell(n)->Visible());
+            QVERIFY(!f.cell(n)->Enabled());
+        }
+        for (int k = 1; k <= 10; ++k) {
+            QVERIFY(!f.form->lue[k]->isVisibleTo(f.form));
+            QVERIFY(!f.form->lyoko[k]->isVisibleTo(f.form));
+        }
+        for (QLabel* l : {f.form->kigoulabel, f.form->uelabel, f.form->yokolabel, f.form->Image1})
+            QVERIFY(!l->isVisibleTo(f.form));
+        QCOMPARE(f.form->hunlabel1->text(), QStringLiteral("0分"));
+        QCOMPARE(f.form->byoulabel1->text(), QStringLiteral("0秒"));
+        QCOMPARE(f.form->windowTitle(), QStringLiteral("１００マス計算≪Ver　1.00≫"));
+        QCOMPARE(f.form->centralWidget()->size(), QSize(992, 654));
+        QVERIFY(!(f.form->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(f.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
+    }
+
+    void aFileNamedDateIsLeftAlone()
+    {
+        QFile file(programFolder() + "/date");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        AppFixture f;
+        QVERIFY(QFileInfo(programFolder() + "/date").isFile());
+    }
+
+    void aMissingSoundStopsTheStart()
+    {
+        QVERIFY(QFile::rename("End.mid", "End.mid.away"));
+        QString shown;
+        testsupport::whenModal([&](QWidget* box) {
+            shown = box->windowTitle();
+            testsupport::clickButton(box, "OK");
+        });
+        const int result = runProgram();
+        QVERIFY(QFile::rename("End.mid.away", "End.mid"));
+        QCOMPARE(result, 1);
+        QCOMPARE(shown, QStringLiteral("アプリケーション エラー"));
+        QVERIFY(!QFileInfo(programFolder() + "/date").exists());
+    }
+
+    void controlsStandWhereTheLayoutPutsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("E001") << "E001" << QRect(104, 96, 49, 49);
+        QTest::newRow("E010") << "E010" << QRect(608, 96, 49, 49);
+        QTest::newRow("E091") << "E091" << QRect(104, 600, 49, 49);
+        QTest::newRow("E100") << "E100" << QRect(608, 600, 49, 49);
+        QTest::newRow("lue1") << "lue1" << QRect(104, 40, 49, 49);
+        QTest::newRow("lyoko10") << "lyoko10" << QRect(48, 600, 49, 49);
+        QTest::newRow("kigoulabel") << "kigoulabel" << QRect(48, 40, 49, 49);
+        QTest::newRow("uelabel") << "uelabel" << QRect(192, 8, 329, 25);
+        QTest::newRow("yokolabel") << "yokolabel" << QRect(16, 176, 25, 329);
+        QTest::newRow("Image1") << "Image1" << QRect(216, 264, 329, 217);
+        QTest::newRow("Panel1") << "Panel1" << QRect(680, 8, 305, 641);
+        QTest::newRow("hunlabel1") << "hunlabel1" << QRect(8, 32, 153, 81);
+        QTest::newRow("Panel2") << "Panel2" << QRect(8, 120, 289, 241);
+        QTest::newRow("bestbyoulabel") << "bestbyoulabel" << QRect(168, 184, 113, 49);
+        QTest::newRow("btn7") << "btn7" << QRect(16, 376, 57, 57);
+        QTest::newRow("btn3") << "btn3" << QRect(144, 504, 57, 57);
+        QTest::newRow("btn0") << "btn0" << QRect(16, 568, 57, 57);
+        QTest::newRow("btnkesu") << "btnkesu" << QRect(80, 568, 121, 57);
+        QTest::newRow("btnOK") << "btnOK" << QRect(208, 376, 81, 249);
+    }
+
+    void controlsStandWhereTheLayoutPutsThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        AppFixture f;
+        auto* w = f.form->findChild<QWidget*>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->geometry(), geometry);
+    }
+
+    void menuCaptionsAndShortcuts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+        QTest::newRow("N2") << "N2" << "はじめる(&S)" << QKeySequence(Qt::Key_F5);
+        QTest::newRow("N7") << "N7" << "リセット(&R)" << QKeySequence(Qt::Key_F7);
+        QTest::newRow("N4") << "N4" << "おわる(&C)" << QKeySequence(Qt::Key_F10);
+        QTest::newRow("Tutorial1") << "Tutorial1" << "使い方(&H)" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("About1") << "About1" << "バージョン情報(&A)" << QKeySequence(Qt::CTRL | Qt::Key_A);
+        QTest::newRow("Mirovan1") << "Mirovan1" << "MirovanのHPへ(&B)" << QKeySequence(Qt::CTRL | Qt::Key_B);
+    }
+
+    void menuCaptionsAndShortcuts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        AppFixture f;
+        auto* action = f.form->findChild<QAction*>(name);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), shortcut);
+        QVERIFY(action->isEnabled());
+    }
+
+    void ctrlAInACellOpensTheAboutBox()
+    {
+        AppFixture f;
+        TSaNumEdit* cell = f.cell(1);
+        cell->SetVisible(true);
+        cell->SetEnabled(true);
+        cell->SetFocus();
+        QTest::keyClicks(cell, "12");
+        QString opened;
+        testsupport::whenModal([&](QWidget* w) {
+            opened = w->objectName();
+            QMetaObject::invokeMethod(w, "accept");
+        });
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        QTRY_VERIFY(testsupport::modalScriptDone());
+        QCOMPARE(opened, QStringLiteral("AboutBox"));
+        QCOMPARE(cell->Text(), QStringLiteral("12"));
+        QVERIFY(!cell->AllSelected());
+    }
+
+    void f1OpensTheUsageTextAndEnterClosesIt()
+    {
+        AppFixture f;
+        QString opened;
+        testsupport::whenModal([&](QWidget* w) {
+            opened = w->objectName();
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
+        });
+        QTest::keyClick(f.form, Qt::Key_F1);
+        QTRY_VERIFY(testsupport::modalScriptDone());
+        QCOMPARE(opened, QStringLiteral("helpDlg"));
+        QTRY_VERIFY(!f.d().helpDlg->isVisible());
+    }
+
+    void f5DoesNothingWhileStartIsDisabled()
+    {
+        AppFixture f;
+        f.form->N2->setEnabled(false);
+        QTest::keyClick(f.form, Qt::Key_F5);
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void f10EndsTheProgram()
+    {
+        AppFixture f;
+        QTest::keyClick(f.form, Qt::Key_F10);
+        QTRY_VERIFY(!f.form->isVisible());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
