@@ -4,11 +4,66 @@
 #include "platform/look.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+
+namespace {
+
+// Radio buttons of one parent form one group, and the keyboard treats the
+// group as one stop: Tab and Shift+Tab reach only its checked radio, and the
+// arrow keys check the previous or next radio of the group, wrapping, as a
+// desktop dialog does.
+class RadioGroupKeys : public QObject {
+public:
+    using QObject::QObject;
+
+    static QList<QRadioButton*> group(QRadioButton* radio)
+    {
+        QList<QRadioButton*> radios;
+        for (QObject* child : radio->parent()->children())
+            if (auto* r = qobject_cast<QRadioButton*>(child); r && r->isEnabled() && !r->isHidden())
+                radios << r;
+        return radios;
+    }
+
+    static void followChecked(QRadioButton* radio, bool checked)
+    {
+        // Only the checked radio is a tab stop; the others take the focus by mouse.
+        radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* radio = static_cast<QRadioButton*>(watched);
+        int step = 0;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left: step = -1; break;
+        case Qt::Key_Down:
+        case Qt::Key_Right: step = 1; break;
+        default: return false;
+        }
+        const QList<QRadioButton*> radios = group(radio);
+        const qsizetype at = radios.indexOf(radio);
+        if (at < 0 || radios.size() < 2)
+            return true;
+        QRadioButton* target = radios[(at + step + radios.size()) % radios.size()];
+        target->setChecked(true);
+        target->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+};
+
+} // namespace
 
 namespace dialogkit {
 
@@ -47,6 +102,10 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, c
     r->setObjectName(QString::fromLatin1(name));
     r->setGeometry(geometry);
     r->setFont(font);
+    static RadioGroupKeys* keys = new RadioGroupKeys(qApp);
+    r->installEventFilter(keys);
+    RadioGroupKeys::followChecked(r, false);
+    QObject::connect(r, &QRadioButton::toggled, r, [r](bool checked) { RadioGroupKeys::followChecked(r, checked); });
     return r;
 }
 

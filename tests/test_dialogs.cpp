@@ -79,7 +79,7 @@ QStringList tabSequence(QWidget* window)
 {
     QStringList names;
     for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain())
-        if (w->focusPolicy() & Qt::TabFocus)
+        if (w->focusPolicy() != Qt::NoFocus)
             names << w->objectName();
     return names;
 }
@@ -139,6 +139,7 @@ private slots:
     void looks();
     void tabOrder_data();
     void tabOrder();
+    void radioGroupIsOneTabStopAndArrowsCheck();
     void typeDialogs_data();
     void typeDialogs();
     void generationWindowHasNoBoxes();
@@ -355,6 +356,29 @@ void TestDialogs::tabOrder()
     QCOMPARE(tabSequence(w.get()), order);
     // The first control in tab order holds the focus at the first showing.
     QCOMPARE(w->focusWidget()->objectName(), order.first());
+}
+
+void TestDialogs::radioGroupIsOneTabStopAndArrowsCheck()
+{
+    auto w = makeWindow("masudlg");
+    auto* dialog = static_cast<Tmasudlg*>(w.get());
+    QList<int> previews;
+    connect(dialog, &Tmasudlg::sizeClicked, [&](int size) { previews << size; });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    dialog->OKBtn->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->masu100);
+    QTest::keyClick(dialog->masu100, Qt::Key_Up);
+    QVERIFY(dialog->masu81->isChecked());
+    QCOMPARE(QApplication::focusWidget(), dialog->masu81);
+    QTest::keyClick(dialog->masu81, Qt::Key_Down);
+    QTest::keyClick(dialog->masu100, Qt::Key_Down); // wraps to the first radio
+    QVERIFY(dialog->masu25->isChecked());
+    QCOMPARE(previews, (QList<int>{4, 5, 0}));
+    QTest::keyClick(dialog->masu25, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->OKBtn);
 }
 
 void TestDialogs::typeDialogs_data()

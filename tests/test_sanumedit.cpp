@@ -616,14 +616,16 @@ void TestSaNumEdit::deactivationRunsNeitherHandler()
 
     if (modal) {
         QDialog dialog(&f);
-        bool wasShown = false;
+        bool dialogActive = false;
+        bool focusedDuring = true;
         testsupport::whenModal([&](QWidget* w) {
-            wasShown = true;
-            QVERIFY(!b.Focused());
+            dialogActive = QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+            focusedDuring = b.Focused();
             static_cast<QDialog*>(w)->reject();
         });
         dialog.exec();
-        QVERIFY(wasShown);
+        QVERIFY(dialogActive);
+        QVERIFY(!focusedDuring);
         f.activateWindow(); // the window system gives the activation back
     } else {
         QWidget other;
@@ -650,7 +652,9 @@ void TestSaNumEdit::focusMovesWhileWindowInactive()
     // With a dialog in front, the window still sees focus moves at once.
     Form& f = openForm();
     QString duringDialog;
+    bool dialogActive = false;
     testsupport::whenModal([&](QWidget* w) {
+        dialogActive = QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
         f.b().SetFocus();
         duringDialog = f.takeLog();
         f.b().SetEnabled(false);
@@ -659,6 +663,7 @@ void TestSaNumEdit::focusMovesWhileWindowInactive()
     });
     QDialog dialog(&f);
     dialog.exec();
+    QVERIFY(dialogActive);
     QCOMPARE(duringDialog, QStringLiteral("a exit|b enter/b exit"));
 
     f.activateWindow();
