@@ -97,6 +97,33 @@ char typedCharacter(const QKeyEvent* e)
     return 0;
 }
 
+// The Windows virtual-key code of a key, 0 for a key without one.
+int virtualKey(const QKeyEvent* e)
+{
+    const int key = e->key();
+    if (e->modifiers() & Qt::KeypadModifier) {
+        if (key >= Qt::Key_0 && key <= Qt::Key_9)
+            return 96 + (key - Qt::Key_0);
+        if (int vk = lookUp(std::begin(keypadKeys), std::end(keypadKeys), key))
+            return vk;
+    }
+    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    if (int vk = lookUp(std::begin(namedKeys), std::end(namedKeys), key))
+        return vk;
+    if (key > 0 && key < 0x80) {
+        for (int i = 0; digitsShifted[i]; ++i)
+            if (digitsShifted[i] == key)
+                return '0' + i;
+        for (int i = 0; punctuation[i]; ++i)
+            if (punctuation[i] == key || punctuationShifted[i] == key)
+                return punctuationCodes[i];
+    }
+    return 0;
+}
+
 bool isCaretKey(int vk)
 {
     return vk == 35 || vk == 36 || (vk >= 37 && vk <= 40);
@@ -111,7 +138,6 @@ TSaNumEdit::TSaNumEdit(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setAcceptDrops(false);
-    setDragEnabled(false);
     setValidator(new TypableValidator(
         [this](const QString& text) { return normalised(text) == text; }, this));
     m_color = palette().color(QPalette::Active, QPalette::Base);
@@ -282,32 +308,6 @@ void TSaNumEdit::followLineEdit()
 
 // ---- keys --------------------------------------------------------------
 
-int TSaNumEdit::virtualKey(const QKeyEvent* e)
-{
-    const int key = e->key();
-    if (e->modifiers() & Qt::KeypadModifier) {
-        if (key >= Qt::Key_0 && key <= Qt::Key_9)
-            return 96 + (key - Qt::Key_0);
-        if (int vk = lookUp(std::begin(keypadKeys), std::end(keypadKeys), key))
-            return vk;
-    }
-    if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    if (int vk = lookUp(std::begin(namedKeys), std::end(namedKeys), key))
-        return vk;
-    if (key > 0 && key < 0x80) {
-        for (int i = 0; digitsShifted[i]; ++i)
-            if (digitsShifted[i] == key)
-                return '0' + i;
-        for (int i = 0; punctuation[i]; ++i)
-            if (punctuation[i] == key || punctuationShifted[i] == key)
-                return punctuationCodes[i];
-    }
-    return 0;
-}
-
 void TSaNumEdit::keyPressEvent(QKeyEvent* e)
 {
     e->accept();
@@ -367,8 +367,9 @@ bool TSaNumEdit::event(QEvent* e)
                 return false;
             }
         }
-    } else if (e->type() == QEvent::InputMethod) {
-        e->ignore(); // no input-method composition reaches the cell
+    } else if (e->type() == QEvent::InputMethod || e->type() == QEvent::DragEnter
+               || e->type() == QEvent::DragMove || e->type() == QEvent::Drop) {
+        e->ignore(); // no input-method composition and no dropped text
         return true;
     }
     return QLineEdit::event(e);

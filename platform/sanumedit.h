@@ -75,9 +75,6 @@ public:
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
 
-    // The Windows virtual-key code of a key (0 for a key without one).
-    static int virtualKey(const QKeyEvent* e);
-
 protected:
     bool event(QEvent* e) override;
     void changeEvent(QEvent* e) override;

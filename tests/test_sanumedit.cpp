@@ -2,6 +2,7 @@
 // its look, on real widgets in a real window.
 
 #include "platform/exceptions.h"
+#include "platform/look.h"
 #include "platform/sanumedit.h"
 #include "testsupport.h"
 
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include <memory>
@@ -42,6 +44,13 @@ struct Form : QWidget {
                 log << name + QStringLiteral(" press %1 [%2]").arg(int(key)).arg(cell->Text());
             };
             cells.push_back(cell);
+        }
+    }
+    ~Form() override
+    {
+        for (TSaNumEdit* cell : cells) { // the log dies before the cells
+            cell->OnEnter = nullptr;
+            cell->OnExit = nullptr;
         }
     }
     TSaNumEdit& a() { return *cells[0]; }
@@ -126,6 +135,7 @@ private slots:
     void activationGivesFirstCellFocus();
     void deactivationRunsNeitherHandler_data();
     void deactivationRunsNeitherHandler();
+    void contextMenuRunsNeitherHandler();
     void focusMovesWhileWindowInactive();
     void mouseOnClosedCellTakesNoFocus();
     void reservedShortcutReachesWindow_data();
@@ -297,6 +307,13 @@ void TestSaNumEdit::pasteBringsOnlyTypableText()
     a.paste();
     QCOMPARE(a.Text(), after);
     QVERIFY(caretAtEndSelectionWhole(a));
+
+    a.SetText(before); // dropped text is never taken
+    QMimeData dragged;
+    dragged.setText(clipboard);
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&a, &drop);
+    QCOMPARE(a.Text(), before);
 }
 
 void TestSaNumEdit::hooksRunBeforeOwnHandling_data()
@@ -647,6 +664,25 @@ void TestSaNumEdit::deactivationRunsNeitherHandler()
     QCOMPARE(f.takeLog(), QStringLiteral("b exit|a enter"));
 }
 
+void TestSaNumEdit::contextMenuRunsNeitherHandler()
+{
+    Form& f = openForm();
+    TSaNumEdit& b = f.b();
+    b.SetText(QStringLiteral("12"));
+    b.SetFocus();
+    f.log.clear();
+
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, b.rect().center(),
+                                b.mapToGlobal(b.rect().center()));
+    QApplication::sendEvent(&b, &menuEvent);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QApplication::activePopupWidget()->close();
+
+    QTRY_VERIFY(b.Focused());
+    QCOMPARE(f.takeLog(), QString());
+    QVERIFY(b.AllSelected());
+}
+
 void TestSaNumEdit::focusMovesWhileWindowInactive()
 {
     // With a dialog in front, the window still sees focus moves at once.
@@ -766,18 +802,23 @@ void TestSaNumEdit::selectionAllOrNothing()
 void TestSaNumEdit::colours_data()
 {
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("open cell") << true;
-    QTest::newRow("solved cell") << false;
+    QTest::addColumn<bool>("textColourSet"); // the window sets the text colour
+    QTest::newRow("open cell") << true << false;
+    QTest::newRow("solved cell") << false << false;
+    QTest::newRow("solved cell, text colour set") << false << true;
 }
 
 void TestSaNumEdit::colours()
 {
     QFETCH(bool, enabled);
+    QFETCH(bool, textColourSet);
 
     Form& f = openForm();
     TSaNumEdit& b = f.b();
     const QColor background(255, 128, 64);
     b.setColor(background);
+    if (textColourSet)
+        platform::setTextColour(&b, Qt::black);
     QFont font = b.font();
     font.setPixelSize(27);
     font.setBold(true);
