@@ -48,8 +48,10 @@ void TLightLabel::mouseReleaseEvent(QMouseEvent* e)
                        && rect().contains(e->position().toPoint());
     if (e->button() == Qt::LeftButton)
         m_leftPressed = false;
-    if (e->buttons() == Qt::NoButton)
-        setHeld(false);
+    // The key's handler runs first; the caption turns back after it returns,
+    // so a box opened by the handler stands over a key still shown pressed.
     if (click)
         emit clicked();
+    if (e->buttons() == Qt::NoButton)
+        setHeld(false);
 }

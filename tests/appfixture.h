@@ -48,7 +48,8 @@ struct AppFixture {
         form = app->Form1();
         form->generationClock = &clock;
         form->show();
-        QTest::qWaitForWindowActive(form);
+        if (!QTest::qWaitForWindowActive(form))
+            qWarning("AppFixture: the main window did not become active");
     }
     ~AppFixture()
     {

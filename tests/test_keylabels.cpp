@@ -116,9 +116,15 @@ void TestKeyLabels::captionRedWhileHeld()
     QCOMPARE(pad.caption(), QColor(Qt::red));
     QVERIFY(countPixels(pad.key->grab().toImage(), Qt::red) > 0);
 
+    // The click's handler still sees the key pressed.
+    QColor duringClick;
+    connect(pad.key, &TLightLabel::clicked, [&] { duringClick = pad.caption(); });
+
     QTest::mouseRelease(pad.key, button);
     QVERIFY(!pad.key->held());
     QCOMPARE(pad.caption(), rest);
+    if (button == Qt::LeftButton)
+        QCOMPARE(duringClick, QColor(Qt::red));
     QCOMPARE(countPixels(pad.key->grab().toImage(), Qt::red), 0);
 }
 
