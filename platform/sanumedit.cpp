@@ -345,7 +345,15 @@ void TSaNumEdit::handleKey(QKeyEvent* e)
     if (vk == 46) {
         deleteLast();
     } else if (isCaretKey(vk)) {
-        setAllSelected(e->modifiers() & Qt::ShiftModifier);
+        // The caret stays at the end: a bare caret key drops the selection,
+        // Shift with Left, Right or Home selects the whole text,
+        // and any other combination does nothing.
+        const Qt::KeyboardModifiers mods = e->modifiers()
+            & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (mods == Qt::NoModifier)
+            setAllSelected(false);
+        else if (mods == Qt::ShiftModifier && (vk == 37 || vk == 39 || vk == 36))
+            setAllSelected(true);
     } else if (e->matches(QKeySequence::Copy)) {
         copy();
     } else if (e->matches(QKeySequence::Cut)) {
