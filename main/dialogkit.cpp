@@ -67,6 +67,19 @@ protected:
 
 namespace dialogkit {
 
+namespace {
+
+// A control of type W with its name, placed at a pixel position of its parent.
+template <class W>
+W* place(W* w, const char* name, const QRect& geometry)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+} // namespace
+
 void frame(QDialog* dialog, const char* name, const QString& caption, int width, int height)
 {
     dialog->setObjectName(QString::fromLatin1(name));
@@ -80,27 +93,20 @@ void frame(QDialog* dialog, const char* name, const QString& caption, int width,
 
 QFrame* bevel(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* f = new QFrame(parent);
-    f->setObjectName(QString::fromLatin1(name));
+    auto* f = place(new QFrame(parent), name, geometry);
     f->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    f->setGeometry(geometry);
     return f;
 }
 
 QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& geometry)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(geometry);
-    return b;
+    return place(new QPushButton(caption, parent), name, geometry);
 }
 
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
                     const QFont& font)
 {
-    auto* r = new QRadioButton(caption, parent);
-    r->setObjectName(QString::fromLatin1(name));
-    r->setGeometry(geometry);
+    auto* r = place(new QRadioButton(caption, parent), name, geometry);
     r->setFont(font);
     static RadioGroupKeys* keys = new RadioGroupKeys(qApp);
     r->installEventFilter(keys);
@@ -112,9 +118,7 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, c
 QLabel* label(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
               const QFont& font)
 {
-    auto* l = new QLabel(caption, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(geometry);
+    auto* l = place(new QLabel(caption, parent), name, geometry);
     l->setFont(font);
     l->setFocusPolicy(Qt::NoFocus);
     return l;

@@ -38,27 +38,29 @@ QFont font(const QString& face, int pixelHeight, bool bold, bool underline)
     return f;
 }
 
-void setBackground(QWidget* w, const QColor& colour)
+namespace {
+
+// Gives the roles one colour in every state of the widget.
+void setRoles(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& colour)
 {
     QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, colour);
-        p.setColor(group, QPalette::Base, colour);
-        p.setColor(group, QPalette::Button, colour);
-    }
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (auto role : roles)
+            p.setColor(group, role, colour);
     w->setPalette(p);
+}
+
+} // namespace
+
+void setBackground(QWidget* w, const QColor& colour)
+{
+    setRoles(w, {QPalette::Window, QPalette::Base, QPalette::Button}, colour);
     w->setAutoFillBackground(true);
 }
 
 void setTextColour(QWidget* w, const QColor& colour)
 {
-    QPalette p = w->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::WindowText, colour);
-        p.setColor(group, QPalette::Text, colour);
-        p.setColor(group, QPalette::ButtonText, colour);
-    }
-    w->setPalette(p);
+    setRoles(w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, colour);
 }
 
 void centreOnScreen(QWidget* w)
