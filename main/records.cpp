@@ -121,6 +121,11 @@ void RecordBuffer::load(const QString& path, const QString& shownName)
         lines.append(data.mid(start, len));
         start = end + 1;
     }
+    // A file cut short (not one the program wrote) gets the record lines it
+    // lacks as empty entries, so a finished run always has its lines to
+    // replace and is never lost.
+    while (lines.size() < recordLineCount)
+        lines.append(marker + marker);
     m_lines = std::move(lines);
 }
 
@@ -145,8 +150,6 @@ void RecordBuffer::save(const QString& path, const QString& shownName) const
 
 void RecordBuffer::createEmpty(const QString& path, const QString& shownName)
 {
-    while (m_lines.size() < recordLineCount)
-        m_lines.append(QByteArray());
     for (int k = 0; k < recordLineCount; ++k)
         replaceLine(k, marker + marker);
     save(path, shownName);

@@ -207,7 +207,11 @@ void TestRecords::loadSplitsLines()
     writeFile(path("split.txt"), file);
     RecordBuffer buffer;
     buffer.load(path("split.txt"), u"split.txt"_qs);
-    QCOMPARE(buffer.lines(), lines);
+    // A file cut short is filled up to the 200 record lines with empty entries.
+    QList<QByteArray> expected = lines;
+    while (expected.size() < records::recordLineCount)
+        expected << records::marker + records::marker;
+    QCOMPARE(buffer.lines(), expected);
 }
 
 void TestRecords::readsRecordLine_data()
@@ -377,12 +381,19 @@ void TestRecords::createEmptyReplacesRecordLinesOnly()
 
 void TestRecords::replaceOutsideBufferChangesNothing()
 {
-    writeFile(path("short.txt"), crlfJoined({empty, empty}));
     RecordBuffer buffer;
-    buffer.load(path("short.txt"), u"short.txt"_qs);
-    for (const int k : {-1, 2, 96, 1000})
+    const QList<QByteArray> before = buffer.lines();
+    for (const int k : {-1, int(before.size()), 1000})
         buffer.replaceLine(k, "x");
-    QCOMPARE(buffer.lines(), QList<QByteArray>({empty, empty}));
+    QCOMPARE(buffer.lines(), before);
+
+    // A sheet cut short still takes a run's two lines.
+    writeFile(path("short.txt"), crlfJoined({empty, empty}));
+    buffer.load(path("short.txt"), u"short.txt"_qs);
+    buffer.replaceLine(96 + 95, records::recordLine("d", 7));
+    buffer.replaceLine(95, records::recordLine("d", 7));
+    QCOMPARE(records::timeOf(records::scan(buffer)[191]), 7);
+    QCOMPARE(records::timeOf(records::scan(buffer)[95]), 7);
 }
 
 void TestRecords::unchangedLinesSurviveByteForByte()
