@@ -36,6 +36,12 @@ public:
     {
         // Only the checked radio is a tab stop; the others take the focus by mouse.
         radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        // A group that holds its window's focus keeps it on its checked
+        // radio, also when the program checks another one.
+        if (!checked && radio->window()->focusWidget() == radio)
+            for (QRadioButton* other : group(radio))
+                if (other->isChecked())
+                    other->setFocus(Qt::OtherFocusReason);
     }
 
 protected:

@@ -379,6 +379,11 @@ void TestDialogs::radioGroupIsOneTabStopAndArrowsCheck()
     QCOMPARE(previews, (QList<int>{4, 5, 0}));
     QTest::keyClick(dialog->masu25, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dialog->OKBtn);
+
+    // Checked from code, the group keeps the window's focus on its checked radio.
+    dialog->masu25->setFocus();
+    dialog->checkMasu100();
+    QCOMPARE(dialog->focusWidget(), dialog->masu100);
 }
 
 void TestDialogs::typeDialogs_data()

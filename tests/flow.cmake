@@ -1,0 +1,2 @@
+hm_add_test(test_start test_start.cpp LIBS hm_program PkgConfig::SDL2_MIXER)
+hm_add_test(test_run test_run.cpp LIBS hm_program)
