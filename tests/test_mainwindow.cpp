@@ -6,6 +6,7 @@
 #include "platform/blinklabel.h"
 #include "platform/exceptions.h"
 #include "platform/lightlabel.h"
+#include "platform/look.h"
 
 #include <QAction>
 #include <QDir>
@@ -178,6 +179,34 @@ private slots:
         QTest::keyClick(f.form, Qt::Key_F5);
         QTest::qWait(50);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void activationWithNoFocusedControlFocusesTheFirstOpenCell()
+    {
+        AppFixture f;
+        for (int n : {1, 2}) {
+            f.cell(n)->SetVisible(true);
+            f.cell(n)->SetEnabled(true);
+        }
+        f.cell(1)->SetEnabled(false); // a solved cell is skipped
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.form; }));
+        QTRY_VERIFY(f.cell(2)->Focused());
+        QCOMPARE(f.cell(2)->color(), platform::bgr(0x4080FF));
+
+        // Coming back to a window whose cell held the focus runs nothing.
+        f.cell(2)->SetText(QStringLiteral("7"));
+        other.activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+        f.form->activateWindow();
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == f.form; }));
+        QTRY_VERIFY(f.cell(2)->Focused());
+        QCOMPARE(f.cell(2)->Text(), QStringLiteral("7"));
+        QVERIFY(f.sounds.isEmpty());
     }
 
     void f10EndsTheProgram()
