@@ -188,7 +188,13 @@ private slots:
             f.cell(n)->SetVisible(true);
             f.cell(n)->SetEnabled(true);
         }
-        f.cell(1)->SetEnabled(false); // a solved cell is skipped
+        // Solving the focused cell leaves the focus on the window itself.
+        f.form->kotae[1] = 5;
+        f.cell(1)->SetFocus();
+        f.cell(1)->SetText(QStringLiteral("5"));
+        f.cell(1)->SetEnabled(false);
+        QCOMPARE(f.form->focusWidget(), f.form);
+        f.sounds.clear();
         QWidget other;
         other.show();
         other.activateWindow();
