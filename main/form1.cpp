@@ -189,8 +189,8 @@ void TForm1::createPanel(QWidget* client)
         {&hunlabel1, {"hunlabel1", QRect(8, 32, 153, 81), "0分"}},
         {&byoulabel1, {"byoulabel1", QRect(160, 32, 137, 81), "0秒"}},
     };
-    for (const auto& [field, spec] : running) {
-        const auto& [name, geometry, caption] = spec;
+    for (const auto& [field, look] : running) {
+        const auto& [name, geometry, caption] = look;
         auto* label = new TBlinkLabel(Panel1);
         label->setObjectName(QLatin1String(name));
         label->setGeometry(geometry);
