@@ -1,6 +1,7 @@
 // The answer grid on the real main window during a run: the cross
 // highlight, the leave check, the arrow moves, Tab, and Reset.
 
+#include "flowsupport.h"
 #include "gridrun.h"
 #include "platform/blinklabel.h"
 
@@ -14,36 +15,13 @@ Q_DECLARE_METATYPE(gridrun::Highlight)
 
 namespace {
 
-// The grid, header labels, times and clock as the screen reset leaves them.
+// The screen as the reset leaves it, with every colour back at rest and no
+// cell holding the focus.
 void verifyResetScreen(const AppFixture& f)
 {
-    TForm1* form = f.form;
-    for (int n = 1; n <= grid::cellCount; ++n) {
-        QVERIFY2(!f.cell(n)->Visible(), qPrintable(f.cell(n)->objectName()));
-        QVERIFY2(!f.cell(n)->Enabled(), qPrintable(f.cell(n)->objectName()));
-        QVERIFY2(f.cell(n)->Text().isEmpty(), qPrintable(f.cell(n)->objectName()));
-    }
-    for (int k = 1; k <= grid::side; ++k) {
-        for (QLabel* header : {form->lue[k], form->lyoko[k]}) {
-            QVERIFY(!header->isVisibleTo(form));
-            QVERIFY(header->text().isEmpty());
-        }
-    }
-    for (QLabel* hidden : {form->Image1, form->kigoulabel, form->uelabel, form->yokolabel})
-        QVERIFY(!hidden->isVisibleTo(form));
-    const std::pair<QLabel*, const char*> times[] = {
-        {form->hunlabel1, "0分"},   {form->byoulabel1, "0秒"},   {form->maehunlabel, "0分"},
-        {form->maebyoulabel, "0秒"}, {form->besthunlabel, "0分"}, {form->bestbyoulabel, "0秒"},
-        {form->maedatelabel, ""},    {form->bestdatelabel, ""},
-    };
-    for (const auto& [label, text] : times)
-        QCOMPARE(label->text(), QString::fromUtf8(text));
-    QCOMPARE(form->hunlabel1->blinkRate(), 0);
-    QCOMPARE(form->byoulabel1->blinkRate(), 0);
-    QCOMPARE(form->Timer1->interval(), 0);
-    QCOMPARE(form->keika, 0);
-    QCOMPARE(form->activeCell(), 0);
-    QVERIFY(form->N2->isEnabled());
+    flow::verifyResetScreen(f, false);
+    QCOMPARE(f.form->activeCell(), 0);
+    QVERIFY(f.form->N2->isEnabled());
     QCOMPARE(colourMismatches(f, {}), QString());
 }
 
