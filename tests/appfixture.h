@@ -35,30 +35,6 @@ public:
     std::int64_t now = 12 * 3600 * 1000;
 };
 
-struct AppFixture {
-    SteppingClock clock;
-    std::unique_ptr<App> app;
-    TForm1* form = nullptr;
-    QStringList sounds; // every sound asked to play, by file name
-
-    AppFixture()
-    {
-        TMediaPlayer::setPlayObserver([this](const TMediaPlayer& p) { sounds << p.fileName(); });
-        app = std::make_unique<App>();
-        form = app->Form1();
-        form->generationClock = &clock;
-        form->show();
-        if (!QTest::qWaitForWindowActive(form))
-            qWarning("AppFixture: the main window did not become active");
-    }
-    ~AppFixture()
-    {
-        TMediaPlayer::setPlayObserver(nullptr);
-    }
-    const Dialogs& d() const { return form->dialogs(); }
-    TSaNumEdit* cell(int n) const { return form->E[n]; }
-};
-
 // Actions for modalScript.
 namespace script {
 
@@ -91,3 +67,48 @@ inline testsupport::ModalAction button(const QString& text)
 }
 
 } // namespace script
+
+struct AppFixture {
+    SteppingClock clock;
+    std::unique_ptr<App> app;
+    TForm1* form = nullptr;
+    QStringList sounds; // every sound asked to play, by file name
+
+    AppFixture()
+    {
+        TMediaPlayer::setPlayObserver([this](const TMediaPlayer& p) { sounds << p.fileName(); });
+        app = std::make_unique<App>();
+        form = app->Form1();
+        form->generationClock = &clock;
+        form->show();
+        if (!QTest::qWaitForWindowActive(form))
+            qWarning("AppFixture: the main window did not become active");
+    }
+    ~AppFixture()
+    {
+        TMediaPlayer::setPlayObserver(nullptr);
+    }
+    const Dialogs& d() const { return form->dialogs(); }
+
+    // A desktop gives the main window the activation back when a dialog in
+    // front of it closes; the offscreen platform leaves that to the program's
+    // user, so the tests do it.
+    bool activate() const
+    {
+        form->activateWindow();
+        return QTest::qWaitForWindowActive(form);
+    }
+
+    // Start (F5) through every dialog with the given radios and the ready
+    // dialog's OK; true when the run is on and cell 1 holds the focus.
+    bool startRun(const char* size, const char* operation = "tasu", const char* type = "tasu1",
+                  const char* record = "kiroku0")
+    {
+        testsupport::modalScript({script::choose(record), script::choose(operation), script::choose(type),
+                                  script::choose(size), script::ok()});
+        form->N2Click();
+        return testsupport::modalScriptDone() && form->focusWidget() == cell(1) && activate()
+               && QTest::qWaitFor([this] { return cell(1)->Focused(); });
+    }
+    TSaNumEdit* cell(int n) const { return form->E[n]; }
+};

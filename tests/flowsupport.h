@@ -209,15 +209,6 @@ inline std::vector<testsupport::ModalAction> chain(const Choice& c, testsupport:
     return actions;
 }
 
-// The window system gives the activation back to the main window when a
-// modal dialog closes; the offscreen platform leaves no window active, so
-// the tests do what the window manager would.
-inline void reactivate(AppFixture& f)
-{
-    f.form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(f.form));
-}
-
 // Runs Start as its menu item does (an error shows its box), with `actions`
 // on the windows it opens: every action must run, and no other window open.
 inline void start(AppFixture& f, std::vector<testsupport::ModalAction> actions)
@@ -235,7 +226,7 @@ inline void startRun(AppFixture& f, const Choice& c)
 {
     start(f, chain(c, script::ok()));
     QVERIFY(!f.form->N2->isEnabled());
-    reactivate(f);
+    QVERIFY(f.activate());
 }
 
 // The open cells of the run, in cell order.

@@ -18,22 +18,6 @@ namespace gridrun {
 const QColor crossYellow = platform::bgr(0x9BFFFF);
 const QColor activeOrange = platform::bgr(0x4080FF);
 
-// Start (F5) through the dialogs with the given radios; true when the run is
-// on and cell 1 holds the focus.
-inline bool start(AppFixture& f, const char* size, const char* operation = "tasu",
-                  const char* type = "tasu1", const char* record = "kiroku0")
-{
-    testsupport::modalScript({script::choose(record), script::choose(operation), script::choose(type),
-                              script::choose(size), script::ok()});
-    f.form->N2Click();
-    if (!testsupport::modalScriptDone() || f.form->focusWidget() != f.cell(1))
-        return false;
-    // A desktop activates the main window again once the last dialog has
-    // gone; the offscreen platform leaves that to the program's user.
-    f.form->activateWindow();
-    return QTest::qWaitForWindowActive(f.form) && f.cell(1)->Focused();
-}
-
 // Makes the expected answer of every cell its own number.
 inline void answersAreCellNumbers(TForm1* form)
 {

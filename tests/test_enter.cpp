@@ -123,7 +123,7 @@ private slots:
         QFETCH(QString, held);
         QFETCH(bool, right);
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
         f.form->kotae[45] = expected;
         click(f, 45);
@@ -161,7 +161,7 @@ private slots:
     void otherKeysAreTheCellsOwn()
     {
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
         click(f, 37);
         typeText(f, "3.");
@@ -201,7 +201,7 @@ private slots:
         QFETCH(Cells, open);
         QFETCH(int, target);
         AppFixture f;
-        QVERIFY(start(f, qPrintable(size)));
+        QVERIFY(f.startRun(qPrintable(size)));
         answersAreCellNumbers(f.form);
         if (!open.isEmpty()) {
             for (int n = 1; n <= grid::cellCount; ++n)
@@ -222,7 +222,7 @@ private slots:
     void rightAnswerOrderOfEffects()
     {
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
         click(f, 37);
         typeText(f, "37");
@@ -258,7 +258,7 @@ private slots:
     void lastCellCompletesTheRunOnce()
     {
         AppFixture f;
-        QVERIFY(start(f, "masu25"));
+        QVERIFY(f.startRun("masu25"));
         answersAreCellNumbers(f.form);
         answerFromTheKeyboard(f, [](int n) { return n != 45; });
         QCOMPARE(f.form->activeCell(), 45);
@@ -306,7 +306,7 @@ private slots:
         const QByteArray oldSheet = makeSheet();
         QVERIFY(!oldSheet.isEmpty());
         AppFixture f;
-        QVERIFY(start(f, "masu25", "tasu", "tasu1", "kiroku2"));
+        QVERIFY(f.startRun("masu25", "tasu", "tasu1", "kiroku2"));
         answerFromTheKeyboard(f, [](int n) { return n != 45; });
         QCOMPARE(f.form->activeCell(), 45);
         f.form->Timer1Timer();
@@ -375,7 +375,7 @@ private slots:
         QFETCH(bool, recorded);
         const QByteArray oldSheet = makeSheet();
         AppFixture f;
-        QVERIFY(start(f, qPrintable(size), qPrintable(operation), qPrintable(type),
+        QVERIFY(f.startRun(qPrintable(size), qPrintable(operation), qPrintable(type),
                       recorded ? "kiroku2" : "kiroku0"));
         for (int k = 1; k <= grid::side; ++k) {
             QCOMPARE(f.form->lue[k]->text(), QString::number(f.form->uekazu[k]));

@@ -55,7 +55,7 @@ private slots:
         QFETCH(Cells, entries);
         QFETCH(Highlight, shown);
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         for (int entry : entries) {
             if (entry > 0)
                 click(f, entry);
@@ -74,7 +74,7 @@ private slots:
     void solvedCellInsideACrossKeepsRedDigits()
     {
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
         click(f, 25);
         typeText(f, "25");
@@ -123,7 +123,7 @@ private slots:
         QFETCH(bool, solved);
         QFETCH(int, target);
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
         click(f, 45);
         typeText(f, text);
@@ -170,7 +170,7 @@ private slots:
         QFETCH(Qt::Key, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         AppFixture f;
-        QVERIFY(start(f, "masu100"));
+        QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
         click(f, 45);
         typeText(f, "4");
@@ -243,7 +243,7 @@ private slots:
         QFETCH(Keys, keys);
         QFETCH(int, target);
         AppFixture f;
-        QVERIFY(start(f, qPrintable(size)));
+        QVERIFY(f.startRun(qPrintable(size)));
         answersAreCellNumbers(f.form);
         for (int n : solvedFirst)
             solve(f, n);
@@ -298,7 +298,7 @@ private slots:
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, afterTyping3);
         AppFixture f;
-        QVERIFY(start(f, "masu100")); // in cell 1 Up and Left move nowhere
+        QVERIFY(f.startRun("masu100")); // in cell 1 Up and Left move nowhere
         typeText(f, "12");
         if (selectedBefore)
             QTest::mouseDClick(f.cell(1), Qt::LeftButton);
@@ -334,7 +334,7 @@ private slots:
         QFETCH(bool, backwards);
         QFETCH(int, target);
         AppFixture f;
-        QVERIFY(start(f, "masu25"));
+        QVERIFY(f.startRun("masu25"));
         answersAreCellNumbers(f.form);
         for (int n : solvedFirst)
             solve(f, n);
@@ -355,7 +355,7 @@ private slots:
     void lastOpenCellIsLeftOnlyByEnterOrReset()
     {
         AppFixture f;
-        QVERIFY(start(f, "masu25"));
+        QVERIFY(f.startRun("masu25"));
         answersAreCellNumbers(f.form);
         for (int n = 1; n <= 45; ++n) {
             if (grid::columnOf(n) > 5 || n == 13)
@@ -410,7 +410,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, sounds);
         AppFixture f;
-        QVERIFY(start(f, "masu36", "kake", "kake2"));
+        QVERIFY(f.startRun("masu36", "kake", "kake2"));
         answersAreCellNumbers(f.form);
         QVERIFY(!f.form->N2->isEnabled());
         QVERIFY(f.form->Timer1->interval() > 0);
@@ -438,7 +438,7 @@ private slots:
         verifyResetScreen(f);
 
         // The next run starts with every cell empty and open.
-        QVERIFY(start(f, "masu36", "kake", "kake2"));
+        QVERIFY(f.startRun("masu36", "kake", "kake2"));
         for (int n = 1; n <= 56; ++n)
             if (grid::columnOf(n) <= 6)
                 QVERIFY(f.cell(n)->Enabled() && f.cell(n)->Text().isEmpty());
@@ -448,7 +448,7 @@ private slots:
     void resetStopsTheEndMusic()
     {
         AppFixture f;
-        QVERIFY(start(f, "masu25"));
+        QVERIFY(f.startRun("masu25"));
         answersAreCellNumbers(f.form);
         while (const int n = f.form->activeCell()) {
             typeText(f, answerOf(f.form, n));

@@ -101,25 +101,13 @@ struct Keypad : AppFixture {
     // Lays out a run without recording (addition, type 1) of the given
     // size through the setup dialogs; cell n then expects the answer n.
     // Cell 1 holds the focus.
-    void startRun(const char* size)
+    // A run of addition type 1 whose expected answers are the cell numbers.
+    void startOn(const char* size)
     {
-        testsupport::modalScript({script::ok(), script::choose("tasu"), script::choose("tasu1"),
-                                  script::choose(size), script::ok()});
-        form->N2Click();
-        QVERIFY(testsupport::modalScriptDone());
+        QVERIFY(startRun(size));
         for (int n = 1; n <= TForm1::cellCount; ++n)
             form->kotae[n] = n;
-        activate();
-        QTRY_VERIFY(cell(1)->Focused());
         sounds.clear();
-    }
-
-    // The window system gives the main window the activation back when a
-    // dialog in front of it closes; the offscreen platform leaves it to us.
-    void activate() const
-    {
-        form->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form));
     }
 
     QList<int> openCells() const
@@ -219,7 +207,7 @@ void TestKeypad::keysEditTheFocusedCell()
     QFETCH(QString, after);
 
     Keypad f;
-    f.startRun(qPrintable(size));
+    f.startOn(qPrintable(size));
     if (QTest::currentTestFailed())
         return;
     BoxWatch boxes;
@@ -253,7 +241,7 @@ void TestKeypad::withoutAFocusedCellNothingHappens()
 
     Keypad f;
     if (state == "reset" || state == "complete") {
-        f.startRun("masu25");
+        f.startOn("masu25");
         if (QTest::currentTestFailed())
             return;
         if (state == "reset") {
@@ -269,7 +257,7 @@ void TestKeypad::withoutAFocusedCellNothingHappens()
                                   script::choose("masu36"), script::cancel()});
         f.form->N2Click();
         QVERIFY(testsupport::modalScriptDone());
-        f.activate();
+        QVERIFY(f.activate());
     }
     QCOMPARE(f.form->activeCell(), 0);
     const QString before = f.grid();
@@ -302,7 +290,7 @@ void TestKeypad::keysKeepTheSelection()
     QFETCH(QString, after);
 
     Keypad f;
-    f.startRun("masu25");
+    f.startOn("masu25");
     if (QTest::currentTestFailed())
         return;
     TSaNumEdit* cell = f.cell(2);
@@ -343,7 +331,7 @@ void TestKeypad::doubleClickOnAKeyActsOnce()
     QFETCH(QString, afterThird);
 
     Keypad f;
-    f.startRun("masu25");
+    f.startOn("masu25");
     if (QTest::currentTestFailed())
         return;
     TSaNumEdit* cell = f.cell(14);
@@ -380,7 +368,7 @@ void TestKeypad::textWithAPointShowsTheErrorBox()
     QFETCH(QString, text);
 
     Keypad f;
-    f.startRun("masu25");
+    f.startOn("masu25");
     if (QTest::currentTestFailed())
         return;
     TSaNumEdit* cell = f.cell(12);
@@ -415,7 +403,7 @@ void TestKeypad::textWithAPointShowsTheErrorBox()
         // The main window takes the activation back: the cell has the
         // focus again, with its text, selection and cross, and no leave
         // check has run.
-        f.activate();
+        QVERIFY(f.activate());
         QTRY_VERIFY(cell->Focused());
         QTest::qWait(20);
         QCOMPARE(cell->Text(), text);
@@ -452,7 +440,7 @@ void TestKeypad::okKeyJudgesTheFocusedCell()
     QFETCH(int, next);
 
     Keypad f;
-    f.startRun("masu25");
+    f.startOn("masu25");
     if (QTest::currentTestFailed())
         return;
     TSaNumEdit* cell = f.cell(n);
@@ -496,7 +484,7 @@ void TestKeypad::okOnTheLastOpenCellCompletesTheRunOnce()
     QFETCH(bool, doubled);
 
     Keypad f;
-    f.startRun("masu25");
+    f.startOn("masu25");
     if (QTest::currentTestFailed())
         return;
     f.answerAllButConfirmingTheLast();
@@ -559,7 +547,7 @@ void TestKeypad::wholeRunWithTheMouseIsRecordedInAGradeSheet()
     QTRY_VERIFY(testsupport::modalScriptDone());
     QCOMPARE(f.form->seisekiname, name);
     QVERIFY(!f.form->N2->isEnabled());
-    f.activate();
+    QVERIFY(f.activate());
     QTRY_VERIFY(f.cell(1)->Focused());
 
     // The cells in order, each clicked first; the first gets a wrong digit
