@@ -21,8 +21,8 @@ const QColor activeOrange = bgr(0x4080FF);
 
 void TForm1::EEnter(int n)
 {
-    setBackground(lue[columnOf(n)], clNavy);
-    setBackground(lyoko[rowOf(n)], clNavy);
+    setBackground(lue[grid::columnOf(n)], clNavy);
+    setBackground(lyoko[grid::rowOf(n)], clNavy);
     for (int m : grid::crossCells(n))
         E[m]->setColor(crossYellow);
     E[n]->setColor(activeOrange);
@@ -42,8 +42,8 @@ void TForm1::EExit(int n)
         }
     }
     // Undo the cross highlight, whatever the outcome.
-    setBackground(lue[columnOf(n)], clBlack);
-    setBackground(lyoko[rowOf(n)], clBlack);
+    setBackground(lue[grid::columnOf(n)], clBlack);
+    setBackground(lyoko[grid::rowOf(n)], clBlack);
     for (int m : grid::crossCells(n))
         E[m]->setColor(clWindow());
     cell->setColor(clWindow());

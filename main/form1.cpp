@@ -149,7 +149,7 @@ void TForm1::createGrid(QWidget* client)
     for (int n = 1; n <= cellCount; ++n) {
         auto* cell = new TSaNumEdit(client);
         cell->setObjectName(cellName(n));
-        cell->setGeometry(104 + 56 * (columnOf(n) - 1), 96 + 56 * (rowOf(n) - 1), 49, 49);
+        cell->setGeometry(104 + 56 * (grid::columnOf(n) - 1), 96 + 56 * (grid::rowOf(n) - 1), 49, 49);
         cell->setFont(cellFont);
         cell->setAlignment(Qt::AlignCenter);
         cell->setDisabledColor(clRed);

@@ -6,6 +6,7 @@
 // of the program they belong to: the run flow here in main/, the answer
 // cells' handlers in grid/, the keypad's in keypad/.
 
+#include "grid/cellrules.h"
 #include "main/records.h"
 #include "platform/timer.h"
 #include "problems/generators.h"
@@ -52,11 +53,8 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     // Number of cells on a side of the full grid, and of cells in it.
-    static constexpr int side = 10;
-    static constexpr int cellCount = side * side;
-    static int rowOf(int n) { return (n - 1) / side + 1; }
-    static int columnOf(int n) { return (n - 1) % side + 1; }
-    static int cellAt(int row, int column) { return (row - 1) * side + column; }
+    static constexpr int side = grid::side;
+    static constexpr int cellCount = grid::cellCount;
 
     // Creates every control, opens the sound players ("bad.wav", "good.wav",
     // "End.mid" from the working folder) and runs FormCreate. Throws

@@ -280,8 +280,6 @@ void TForm1::masubtnClick()
     dlg.masudlg->checkMasu100();
 
     if (showModal(dlg.masudlg) != mrOk) {
-        uelabel->hide();
-        yokolabel->hide();
         hideGrid();
         disableCells();
         kigoubtnClick();
@@ -314,7 +312,7 @@ void TForm1::masuClick(int sizeNumber)
         lue[k]->setVisible(k <= n);
     for (int k = 1; k <= side; ++k)
         lyoko[k]->setVisible(k <= n);
-    auto inside = [n](int m) { return rowOf(m) <= n && columnOf(m) <= n; };
+    auto inside = [n](int m) { return grid::rowOf(m) <= n && grid::columnOf(m) <= n; };
     for (int m = 1; m <= cellCount; ++m)
         E[m]->SetVisible(inside(m));
     for (int m = 1; m <= cellCount; ++m)
@@ -361,7 +359,7 @@ void TForm1::goalbtnClick()
     // The picture covers rows 4 to 7, columns 3 to 8 of the full grid area.
     for (int r = 4; r <= 7; ++r)
         for (int c = 3; c <= 8; ++c)
-            E[cellAt(r, c)]->SetVisible(false);
+            E[grid::cellAt(r, c)]->SetVisible(false);
     Image1->show();
 
     if (!dlg.kirokudlg->kiroku0->isChecked()) {

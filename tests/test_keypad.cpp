@@ -137,8 +137,8 @@ struct Keypad : AppFixture {
     bool crossOn(int n) const
     {
         return cell(n)->color() == activeOrange
-               && form->lue[TForm1::columnOf(n)]->palette().color(QPalette::Window) == clNavy
-               && form->lyoko[TForm1::rowOf(n)]->palette().color(QPalette::Window) == clNavy;
+               && form->lue[grid::columnOf(n)]->palette().color(QPalette::Window) == clNavy
+               && form->lyoko[grid::rowOf(n)]->palette().color(QPalette::Window) == clNavy;
     }
 
     // Everything a key could change on the grid, as text.

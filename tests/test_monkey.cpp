@@ -44,8 +44,8 @@ const QColor crossYellow = platform::bgr(0x9BFFFF);
 // left of it in its row.
 bool onCross(int m, int n)
 {
-    const int r = TForm1::rowOf(m), c = TForm1::columnOf(m);
-    return (c == TForm1::columnOf(n) && r < TForm1::rowOf(n)) || (r == TForm1::rowOf(n) && c < TForm1::columnOf(n));
+    const int r = grid::rowOf(m), c = grid::columnOf(m);
+    return (c == grid::columnOf(n) && r < grid::rowOf(n)) || (r == grid::rowOf(n) && c < grid::columnOf(n));
 }
 
 // The names a new grade sheet is given: plain ones, one that exists, ones
@@ -298,8 +298,8 @@ public:
                     .arg(active ? form->E[active]->objectName() : QStringLiteral("none"));
         }
         if (const int n = active) {
-            const QStringList expected{form->lue[TForm1::columnOf(n)]->objectName(),
-                                       form->lyoko[TForm1::rowOf(n)]->objectName()};
+            const QStringList expected{form->lue[grid::columnOf(n)]->objectName(),
+                                       form->lyoko[grid::rowOf(n)]->objectName()};
             QStringList sortedNavy = navy, sortedExpected = expected;
             sortedNavy.sort();
             sortedExpected.sort();

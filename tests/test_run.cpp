@@ -288,8 +288,8 @@ private slots:
         QVERIFY(!f.sounds.contains("bad.wav"));
         QVERIFY(w->Image1->isVisibleTo(w));
         for (int n = 1; n <= 100; ++n) {
-            const bool underPicture = TForm1::rowOf(n) >= 4 && TForm1::rowOf(n) <= 7 && TForm1::columnOf(n) >= 3
-                                      && TForm1::columnOf(n) <= 8;
+            const bool underPicture = grid::rowOf(n) >= 4 && grid::rowOf(n) <= 7 && grid::columnOf(n) >= 3
+                                      && grid::columnOf(n) <= 8;
             QCOMPARE(w->E[n]->Visible(), !underPicture);
             QVERIFY(!w->E[n]->Enabled());
             QCOMPARE(w->E[n]->Text(), QString::number(w->kotae[n]));

@@ -482,7 +482,7 @@ private slots:
                 QCOMPARE(w->lyoko[k]->isVisibleTo(w), k <= n);
             }
             for (int m = 1; m <= 100; ++m) {
-                const bool inside = TForm1::rowOf(m) <= n && TForm1::columnOf(m) <= n;
+                const bool inside = grid::rowOf(m) <= n && grid::columnOf(m) <= n;
                 QCOMPARE(w->E[m]->Visible(), inside);
                 QCOMPARE(w->E[m]->Enabled(), inside);
             }
