@@ -1,5 +1,7 @@
 #include "platform/blinklabel.h"
 
+#include "platform/timer.h"
+
 #include <QPainter>
 
 namespace {
@@ -7,12 +9,12 @@ constexpr int shadowOffset = 2;
 }
 
 TBlinkLabel::TBlinkLabel(QWidget* parent)
-    : QLabel(parent)
+    : QLabel(parent), m_timer(new TTimer(this))
 {
-    connect(&m_timer, &QTimer::timeout, this, [this] {
+    m_timer->OnTimer = [this] {
         m_textShown = !m_textShown;
         update();
-    });
+    };
 }
 
 void TBlinkLabel::setBlinkRate(int milliseconds)
@@ -21,12 +23,9 @@ void TBlinkLabel::setBlinkRate(int milliseconds)
     if (rate == m_blinkRate)
         return;
     m_blinkRate = rate;
-    if (rate == 0) {
-        m_timer.stop();
+    m_timer->setInterval(rate);
+    if (rate == 0)
         m_textShown = true;
-    } else {
-        m_timer.start(rate);
-    }
     update();
 }
 

@@ -5,7 +5,8 @@
 
 #include <QColor>
 #include <QLabel>
-#include <QTimer>
+
+class TTimer;
 
 class TBlinkLabel : public QLabel {
     Q_OBJECT
@@ -23,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    QTimer m_timer;
+    TTimer* m_timer;
     int m_blinkRate = 0;
     bool m_textShown = true;
     QColor m_shadowColor = Qt::red;

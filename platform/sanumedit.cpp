@@ -284,7 +284,9 @@ void TSaNumEdit::showSelection()
     const QScopedValueRollback<bool> updating(m_updating, true);
     const QSignalBlocker blocker(this);
     const qsizetype length = QLineEdit::text().size();
-    if (length == 0)
+    // An empty cell has nothing to select, and a disabled (solved) cell is
+    // drawn without a selection whatever a key left behind in it.
+    if (length == 0 || !m_enabled)
         m_allSelected = false;
     if (m_allSelected)
         setSelection(0, int(length)); // leaves the caret at the end
@@ -458,6 +460,8 @@ void TSaNumEdit::SetEnabled(bool enabled)
     if (!enabled && (m_focusHeld || hasFocus()))
         moveFocusToWindow();
     QWidget::setEnabled(m_enabled); // OnExit may have changed it once more
+    if (!m_enabled)
+        showSelection();
 }
 
 void TSaNumEdit::SetVisible(bool visible)

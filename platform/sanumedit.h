@@ -10,7 +10,9 @@
 // double click, by dragging across it and by Shift+Left or Shift+Right; a
 // click in the cell, a bare arrow key and leaving the cell drop it; a digit,
 // a decimal point, Backspace or Delete typed into a selected text first
-// empties the cell. The caret always stands at the end of the text.
+// empties the cell. A disabled cell never shows a selection, also when a
+// key's own handling runs on it after its window handler has locked it.
+// The caret always stands at the end of the text.
 //
 // The window's hooks run before the cell's own handling: OnKeyDown gets the
 // virtual-key code (37 Left, 38 Up, 39 Right, 40 Down, 13 Enter, 8 Backspace,

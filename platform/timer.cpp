@@ -5,7 +5,7 @@
 TTimer::TTimer(QObject* parent)
     : QObject(parent)
 {
-    m_timer.setTimerType(Qt::CoarseTimer);
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this]() {
         if (OnTimer)
             platform::guarded(OnTimer);

@@ -1,7 +1,9 @@
 #pragma once
 // A window timer driven by its interval: 0 stops it; a new value above 0
-// starts a fresh period whose first event comes one full period later.
-// Ticks that fell due while the thread was busy are not made up.
+// starts a fresh period whose first event comes one full period later, and
+// one event comes every period after that, never early (a precise timer:
+// the run clock must not count a second before it has passed). Ticks that
+// fell due while the thread was busy are not made up.
 
 #include <QObject>
 #include <QTimer>
@@ -14,6 +16,7 @@ public:
     explicit TTimer(QObject* parent = nullptr);
     void setInterval(int milliseconds);
     int interval() const { return m_interval; }
+    Qt::TimerType timerType() const { return m_timer.timerType(); }
     std::function<void()> OnTimer;
 
 private:

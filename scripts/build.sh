@@ -1,7 +1,10 @@
 #!/bin/sh
-# Configures and builds the program and its tests in build/.
+# Configures and builds in build/: the targets named as arguments, or all of
+# them (the program, its tests and the benchmarks) when none is named.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)"
+targets=""
+for t in "$@"; do targets="$targets --target $t"; done
+cmake --build "$top/build" $targets -j"$(nproc)"

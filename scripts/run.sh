@@ -3,7 +3,7 @@
 # folder, so the program runs from sounds/, where the sample sounds are.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/build.sh"
+"$top/scripts/build.sh" hyakumasu
 # The program needs a sound device and stops at start-up without one. On a
 # machine that has none (a server, a container) run it without sound.
 if [ -z "${SDL_AUDIODRIVER:-}" ] \

@@ -92,6 +92,46 @@ private slots:
         QCOMPARE(colourMismatches(f, crossOf(46)), QString());
     }
 
+    // Shift+Left and Shift+Right select the whole text of the cell the key
+    // went down in, after the arrow move has run. When the move locks that
+    // cell, it is drawn without a selection: red digits on white, also later
+    // inside another cell's cross.
+    void solvedByShiftArrowShowsNoSelection_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("crossOver"); // a cell whose cross holds `from`
+        QTest::newRow("12 Shift+Right") << 12 << Qt::Key_Right << 13 << 52;
+        QTest::newRow("25 Shift+Left") << 25 << Qt::Key_Left << 24 << 28;
+    }
+
+    void solvedByShiftArrowShowsNoSelection()
+    {
+        QFETCH(int, from);
+        QFETCH(Qt::Key, key);
+        QFETCH(int, target);
+        QFETCH(int, crossOver);
+        AppFixture f;
+        QVERIFY(f.startRun("masu100"));
+        answersAreCellNumbers(f.form);
+        click(f, from);
+        typeText(f, answerOf(f.form, from));
+        press(f, key, Qt::ShiftModifier);
+
+        TSaNumEdit* solved = f.cell(from);
+        QCOMPARE(f.form->activeCell(), target);
+        QVERIFY(!solved->Enabled());
+        QCOMPARE(solved->Text(), answerOf(f.form, from));
+        for (int n : {target, crossOver}) {
+            click(f, n);
+            QCOMPARE(f.form->activeCell(), n);
+            QVERIFY(!solved->AllSelected());
+            QVERIFY(!solved->hasSelectedText());
+        }
+        QCOMPARE(solved->color(), crossYellow);
+    }
+
     // ---- Leave check ----
 
     void leaveCheck_data()

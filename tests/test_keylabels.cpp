@@ -2,6 +2,7 @@
 
 #include "platform/blinklabel.h"
 #include "platform/lightlabel.h"
+#include "platform/timer.h"
 
 #include <QApplication>
 #include <QImage>
@@ -52,6 +53,7 @@ private slots:
     void keyNeverTakesFocus();
     void blinkLabelDrawsShadowedText();
     void blinkLabelBlinks();
+    void timersAreNeverEarly();
 };
 
 void TestKeyLabels::keyClicks_data()
@@ -208,6 +210,18 @@ void TestKeyLabels::blinkLabelBlinks()
     QVERIFY(label.textShown());
     QTest::qWait(1200);
     QVERIFY(label.textShown());
+}
+
+// The run clock and the blinking time count whole periods: a coarse timer
+// may fire up to 5 % early, and the clock would show a second too soon.
+void TestKeyLabels::timersAreNeverEarly()
+{
+    TTimer clock;
+    QCOMPARE(clock.timerType(), Qt::PreciseTimer);
+    TBlinkLabel label;
+    const auto timers = label.findChildren<TTimer*>();
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.front()->timerType(), Qt::PreciseTimer);
 }
 
 QTEST_MAIN(TestKeyLabels)
