@@ -63,6 +63,14 @@ bool DirectoryExists(const QString& path)
     return QFileInfo(path).isDir();
 }
 
+bool FileIsWritable(const QString& path)
+{
+    const QFileInfo info(path);
+    // The owner write bit is checked itself, since access(2), which
+    // isWritable() asks, lets root write anything.
+    return info.isFile() && info.permission(QFile::WriteOwner) && info.isWritable();
+}
+
 bool CreateDir(const QString& path)
 {
     return QDir().mkdir(path);

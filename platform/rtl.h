@@ -23,6 +23,10 @@ QString TodayText();
 // A regular file (not a folder) at the path.
 bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
+// A regular file (a link counts by its target) that may be written: it is not
+// read-only, that is its owner write bit is set, whoever runs the program
+// (root included), and this user may write it.
+bool FileIsWritable(const QString& path);
 // Makes one folder; false when it could not be made.
 bool CreateDir(const QString& path);
 
