@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcessEnvironment>
 
 #include <limits>
 
@@ -86,8 +85,9 @@ QString MapDrivePath(const QString& windowsPath)
     QString path = windowsPath;
     path.replace(u'\\', u'/');
     if (path.size() >= 2 && path[1] == u':' && path[0].toLower() == u'a') {
-        QString drive = QProcessEnvironment::systemEnvironment().value(
-            QStringLiteral("HYAKUMASU_DRIVE_A"), QStringLiteral("/media/floppy0"));
+        QString drive = qEnvironmentVariable("HYAKUMASU_DRIVE_A");
+        if (drive.isEmpty())
+            drive = QStringLiteral("/media/floppy0");
         QString rest = path.mid(2);
         if (!rest.startsWith(u'/'))
             rest.prepend(u'/');

@@ -34,7 +34,8 @@ bool CreateDir(const QString& path);
 QString ProgramFolder();
 
 // A path written with a drive letter ("a:\100dozi.txt") as a path of this
-// system: drive A: is the folder named by HYAKUMASU_DRIVE_A, or /media/floppy0.
+// system: drive A: is the folder named by HYAKUMASU_DRIVE_A, or /media/floppy0
+// when that is not set or empty.
 // Other paths come back with their separators turned to "/".
 QString MapDrivePath(const QString& windowsPath);
 

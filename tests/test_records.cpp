@@ -3,6 +3,7 @@
 
 #include "main/records.h"
 #include "platform/exceptions.h"
+#include "platform/rtl.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,6 +167,9 @@ private slots:
     void saveFollowsTheSheetsPermissions();
     void failedLoadKeepsBuffer_data();
     void failedLoadKeepsBuffer();
+
+    void floppyPathOfDriveA_data();
+    void floppyPathOfDriveA();
 
     void listsGradeSheets();
     void missingSheetFolderListsNothing();
@@ -638,6 +642,28 @@ void TestRecords::failedLoadKeepsBuffer()
     QCOMPARE(thrown<platform::EFOpenError>([&] { buffer.load(target, u"date/はなこ.txt"_qs); }),
              u"ファイル date/はなこ.txt は開けません"_qs);
     QCOMPARE(buffer.lines(), before);
+}
+
+void TestRecords::floppyPathOfDriveA_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("driveA"); // nothing: not set
+    QTest::addColumn<QString>("path");
+    QTest::newRow("set") << std::optional<QByteArray>("/mnt/fd") << u"/mnt/fd/100dozi.txt"_qs;
+    QTest::newRow("set with a final slash") << std::optional<QByteArray>("/mnt/fd/") << u"/mnt/fd/100dozi.txt"_qs;
+    QTest::newRow("set but empty") << std::optional<QByteArray>("") << u"/media/floppy0/100dozi.txt"_qs;
+    QTest::newRow("not set") << std::optional<QByteArray>() << u"/media/floppy0/100dozi.txt"_qs;
+}
+
+void TestRecords::floppyPathOfDriveA()
+{
+    QFETCH(std::optional<QByteArray>, driveA);
+    QFETCH(QString, path);
+    const QByteArray name = "HYAKUMASU_DRIVE_A";
+    const std::optional<QByteArray> saved =
+        qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    const auto restore = qScopeGuard([&] { saved ? qputenv(name, *saved) : qunsetenv(name); });
+    driveA ? qputenv(name, *driveA) : qunsetenv(name);
+    QCOMPARE(rtl::MapDrivePath(u"a:\\100dozi.txt"_qs), path);
 }
 
 void TestRecords::listsGradeSheets()
