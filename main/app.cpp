@@ -15,6 +15,8 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 static void initResources()
 {
     Q_INIT_RESOURCE(layouts);
@@ -22,6 +24,9 @@ static void initResources()
 
 App::App()
 {
+    // A record file that runs past the process's file-size limit fails to be
+    // written, as on a full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     initResources();
     QApplication::setApplicationName(QStringLiteral("hyakumasu"));
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include <sys/stat.h>
 
 namespace records {
 
@@ -80,6 +81,41 @@ qsizetype findMarker(const QByteArray& line, qsizetype from)
     return -1;
 }
 
+// Gives the open file `fd` the permission bits `mode`, unless it has them.
+bool setMode(int fd, mode_t mode)
+{
+    struct stat now{};
+    return fstat(fd, &now) == 0 && ((now.st_mode & 07777) == mode || fchmod(fd, mode) == 0);
+}
+
+// Puts `data` in place of the whole of the existing file at `path`: a
+// temporary file beside it, with the old file's mode, takes its place only
+// when it is complete. In a folder where no file can be made the file is
+// written in place instead, since it may be written.
+void replaceFile(const QString& path, const QByteArray& data, const QString& shownName)
+{
+    struct stat old{};
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (stat(QFile::encodeName(path).constData(), &old) != 0 || !file.open(QIODevice::WriteOnly))
+        throw platform::EFCreateError::forPath(shownName);
+    // QSaveFile copies the old permissions only as far as QFile::Permissions
+    // hold them: without the set-group-id bit, and with root's own rights
+    // merged into the owner bits. Written in place, the file keeps its mode.
+    if (!setMode(file.handle(), old.st_mode & 07777)) {
+        file.cancelWriting();
+        throw platform::EFCreateError::forPath(shownName);
+    }
+    // commit() does not notice a short write in its final flush (a full
+    // disk) and would put a cut-off file in place, so flush first.
+    if (file.write(data) != data.size() || !file.flush()) {
+        file.cancelWriting();
+        throw platform::EWriteError();
+    }
+    if (!file.commit())
+        throw platform::EWriteError();
+}
+
 } // namespace
 
 QByteArray encodeSjis(const QString& text)
@@ -131,21 +167,25 @@ void RecordBuffer::load(const QString& path, const QString& shownName)
 
 void RecordBuffer::save(const QString& path, const QString& shownName) const
 {
-    QSaveFile file(path);
-    // QSaveFile refuses an existing file that may not be written.
-    if (!file.open(QIODevice::WriteOnly))
+    // The name is tried before anything is written: an existing file must be
+    // one that may be written (the rule of the sheet listing), and a new one
+    // is made, empty, at once. So a name the file system refuses, a missing
+    // folder, a folder where no file can be made and a read-only file all
+    // fail as a file that cannot be created.
+    const bool existed = QFileInfo::exists(path);
+    if (existed ? !rtl::FileIsWritable(path) : !QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw platform::EFCreateError::forPath(shownName);
     QByteArray data;
     for (const QByteArray& line : m_lines)
         data += line + "\r\n";
-    // commit() does not notice a short write in its final flush (a full
-    // disk) and would put a cut-off file in place, so flush first.
-    if (file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        throw platform::EWriteError();
+    try {
+        replaceFile(path, data, shownName);
+    } catch (const platform::Exception&) {
+        // A file this save made is not left behind empty.
+        if (!existed)
+            QFile::remove(path);
+        throw;
     }
-    if (!file.commit())
-        throw platform::EWriteError();
 }
 
 void RecordBuffer::createEmpty(const QString& path, const QString& shownName)
@@ -204,10 +244,8 @@ QStringList listGradeSheets(const QString& folder)
         const QString name = info.fileName();
         if (!name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive))
             continue;
-        // A regular file (a link counts by its target) that is not read-only:
-        // the owner write bit is checked itself, since access(2) lets root
-        // write anything.
-        if (!info.isFile() || !info.permission(QFile::WriteOwner) || !info.isWritable())
+        // Only a sheet that a finished run can be saved to is offered.
+        if (!rtl::FileIsWritable(info.filePath()))
             continue;
         names.append(rtl::RemoveExtension(name));
     }

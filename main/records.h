@@ -52,10 +52,13 @@ public:
     void load(const QString& path, const QString& shownName);
 
     // Writes every line followed by CR LF, creating the file or replacing all
-    // of it at once (a temporary file in the same folder takes the old file's
-    // place only when it is complete). Throws platform::EFCreateError naming
-    // `shownName` when the file cannot be created or may not be written, and
-    // platform::EWriteError when writing fails; the old file is then kept.
+    // of it at once (a temporary file in the same folder, with the old file's
+    // mode, takes the old file's place only when it is complete; in a folder
+    // where no file can be made, a file that may be written is written in
+    // place). Throws platform::EFCreateError naming `shownName` when the file
+    // cannot be created or may not be written (rtl::FileIsWritable), and
+    // platform::EWriteError when writing fails; the old file is then kept,
+    // unless it was being written in place.
     void save(const QString& path, const QString& shownName) const;
 
     // Makes lines 0..199 empty entries (adding lines when the buffer holds
@@ -101,8 +104,8 @@ QByteArray recordLine(const QByteArray& dateBytes, std::int32_t seconds);
 
 // The grade sheets of the sheet folder, as names without ".txt", in the order
 // the folder lists them (no sorting, duplicates kept). An entry counts when
-// its name ends in ".txt" and it is a regular file that is not read-only (its
-// owner write bit is set and the user may write it). Dot-files count like any
+// its name ends in ".txt" and it is a file that may be written
+// (rtl::FileIsWritable), as a save needs. Dot-files count like any
 // other file, so a file named ".txt" gives an empty name. A missing folder
 // gives an empty list.
 QStringList listGradeSheets(const QString& folder);

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcessEnvironment>
 
 #include <limits>
 
@@ -63,6 +62,14 @@ bool DirectoryExists(const QString& path)
     return QFileInfo(path).isDir();
 }
 
+bool FileIsWritable(const QString& path)
+{
+    const QFileInfo info(path);
+    // The owner write bit is checked itself, since access(2), which
+    // isWritable() asks, lets root write anything.
+    return info.isFile() && info.permission(QFile::WriteOwner) && info.isWritable();
+}
+
 bool CreateDir(const QString& path)
 {
     return QDir().mkdir(path);
@@ -78,8 +85,9 @@ QString MapDrivePath(const QString& windowsPath)
     QString path = windowsPath;
     path.replace(u'\\', u'/');
     if (path.size() >= 2 && path[1] == u':' && path[0].toLower() == u'a') {
-        QString drive = QProcessEnvironment::systemEnvironment().value(
-            QStringLiteral("HYAKUMASU_DRIVE_A"), QStringLiteral("/media/floppy0"));
+        QString drive = qEnvironmentVariable("HYAKUMASU_DRIVE_A");
+        if (drive.isEmpty())
+            drive = QStringLiteral("/media/floppy0");
         QString rest = path.mid(2);
         if (!rest.startsWith(u'/'))
             rest.prepend(u'/');

@@ -23,6 +23,10 @@ QString TodayText();
 // A regular file (not a folder) at the path.
 bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
+// A regular file (a link counts by its target) that may be written: it is not
+// read-only, that is its owner write bit is set, whoever runs the program
+// (root included), and this user may write it.
+bool FileIsWritable(const QString& path);
 // Makes one folder; false when it could not be made.
 bool CreateDir(const QString& path);
 
@@ -30,7 +34,8 @@ bool CreateDir(const QString& path);
 QString ProgramFolder();
 
 // A path written with a drive letter ("a:\100dozi.txt") as a path of this
-// system: drive A: is the folder named by HYAKUMASU_DRIVE_A, or /media/floppy0.
+// system: drive A: is the folder named by HYAKUMASU_DRIVE_A, or /media/floppy0
+// when that is not set or empty.
 // Other paths come back with their separators turned to "/".
 QString MapDrivePath(const QString& windowsPath);
 

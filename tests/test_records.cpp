@@ -3,16 +3,21 @@
 
 #include "main/records.h"
 #include "platform/exceptions.h"
+#include "platform/rtl.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <linux/capability.h>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using records::RecordBuffer;
@@ -80,6 +85,55 @@ private:
     QFile::Permissions m_saved;
 };
 
+// Takes the capability that lets root write where the permission bits
+// forbid it out of the process's effective set, or puts it back (it stays in
+// the permitted set). True when it is done.
+bool setDacOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    if (on)
+        data[0].effective |= 1u << CAP_DAC_OVERRIDE;
+    else
+        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// A folder in which no new file can be made, for the life of the object: its
+// write bits are cleared, and a test that runs as root gives up the
+// capability that would let it write there anyway (as a teacher's read-only
+// folder stops a pupil's account).
+class LockedFolder {
+public:
+    explicit LockedFolder(const QString& path) : m_restore(path)
+    {
+        m_locked = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther)
+                   && (!runningAsRoot() || setDacOverride(false));
+    }
+    ~LockedFolder()
+    {
+        if (runningAsRoot())
+            setDacOverride(true);
+    }
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
+    bool locked() const { return m_locked; }
+
+private:
+    PermissionsRestorer m_restore;
+    bool m_locked = false;
+};
+
+// The permission bits of a file, special bits included; -1 when it is missing.
+int modeOf(const QString& path)
+{
+    struct stat st{};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
 } // namespace
 
 class TestRecords : public QObject {
@@ -109,8 +163,13 @@ private slots:
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
     void failedWriteKeepsOldFile();
+    void saveFollowsTheSheetsPermissions_data();
+    void saveFollowsTheSheetsPermissions();
     void failedLoadKeepsBuffer_data();
     void failedLoadKeepsBuffer();
+
+    void floppyPathOfDriveA_data();
+    void floppyPathOfDriveA();
 
     void listsGradeSheets();
     void missingSheetFolderListsNothing();
@@ -426,8 +485,7 @@ void TestRecords::failedSaveKeepsOldFile_data()
     QTest::newRow("missing folder") << u"missing folder"_qs;
     QTest::newRow("folder is a file") << u"folder is a file"_qs;
     QTest::newRow("path is a folder") << u"path is a folder"_qs;
-    QTest::newRow("read-only folder") << u"read-only folder"_qs;
-    QTest::newRow("read-only file") << u"read-only file"_qs;
+    QTest::newRow("name too long") << u"name too long"_qs;
 }
 
 void TestRecords::failedSaveKeepsOldFile()
@@ -436,23 +494,18 @@ void TestRecords::failedSaveKeepsOldFile()
     QTemporaryDir dir;
     const QString sub = dir.filePath(u"sub"_qs);
     const QByteArray oldContent = "old\r\n";
-    const QString target = sub + u"/sheet.txt"_qs;
-    std::optional<PermissionsRestorer> restore;
+    QString target = sub + u"/sheet.txt"_qs;
 
     if (kind == u"missing folder") {
         // nothing to prepare
     } else if (kind == u"folder is a file") {
         writeFile(sub, oldContent);
     } else if (kind == u"path is a folder") {
-        QVERIFY(QDir().mkpath(sub + u"/sheet.txt"_qs));
+        QVERIFY(QDir().mkpath(target));
     } else {
-        if (runningAsRoot())
-            QSKIP("root may write read-only files and folders");
+        // More than the 255 bytes a file name may have here.
         QVERIFY(QDir().mkpath(sub));
-        writeFile(target, oldContent);
-        const QString locked = kind == u"read-only folder" ? sub : target;
-        restore.emplace(locked);
-        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        target = sub + u'/' + QString(300, u'x') + u".txt"_qs;
     }
 
     RecordBuffer buffer;
@@ -465,13 +518,11 @@ void TestRecords::failedSaveKeepsOldFile()
         QCOMPARE(readFile(sub), oldContent);
     else if (kind == u"path is a folder")
         QVERIFY(QFileInfo(target).isDir());
-    else if (kind.startsWith(u"read-only"))
-        QCOMPARE(readFile(target), oldContent);
-    else
+    else if (kind == u"missing folder")
         QVERIFY(!QFileInfo::exists(sub));
     if (QFileInfo(sub).isDir())
         QCOMPARE(QDir(sub).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 kind == u"missing folder" ? QStringList() : QStringList{u"sheet.txt"_qs});
+                 kind == u"path is a folder" ? QStringList{u"sheet.txt"_qs} : QStringList());
 }
 
 void TestRecords::failedWriteKeepsOldFile()
@@ -496,6 +547,69 @@ void TestRecords::failedWriteKeepsOldFile()
     QCOMPARE(readFile(path("limited.txt")), oldContent);
     QCOMPARE(QDir(m_dir.path()).entryList({u"limited*"_qs}, QDir::Files | QDir::Hidden),
              QStringList{u"limited.txt"_qs});
+}
+
+void TestRecords::saveFollowsTheSheetsPermissions_data()
+{
+    QTest::addColumn<int>("oldMode");    // -1: no sheet yet
+    QTest::addColumn<bool>("lockFolder"); // no new file can be made in the folder
+    QTest::addColumn<bool>("saved");      // otherwise refused as a file that cannot be created
+    QTest::newRow("writable sheet") << 0644 << false << true;
+    QTest::newRow("group-writable sheet") << 0664 << false << true;
+    QTest::newRow("sheet with the set-group-id bit") << 02664 << false << true;
+    QTest::newRow("read-only sheet") << 0444 << false << false;
+    QTest::newRow("read-only for its owner only") << 0466 << false << false;
+    QTest::newRow("new sheet") << -1 << false << true;
+    QTest::newRow("writable sheet, read-only folder") << 0644 << true << true;
+    QTest::newRow("group-writable sheet, read-only folder") << 0664 << true << true;
+    QTest::newRow("read-only sheet, read-only folder") << 0444 << true << false;
+    QTest::newRow("new sheet, read-only folder") << -1 << true << false;
+}
+
+void TestRecords::saveFollowsTheSheetsPermissions()
+{
+    QFETCH(int, oldMode);
+    QFETCH(bool, lockFolder);
+    QFETCH(bool, saved);
+    QTemporaryDir dir;
+    const QString sheet = dir.filePath(u"sheet.txt"_qs);
+    // Longer than the new content, so that a file written in place shows
+    // whether it was cut to its new length.
+    const QByteArray oldContent = crlfJoined(emptyEntries() << QByteArray(5000, 'x'));
+    if (oldMode >= 0) {
+        writeFile(sheet, oldContent);
+        QCOMPARE(chmod(QFile::encodeName(sheet).constData(), mode_t(oldMode)), 0);
+    }
+    // The umask has no say in the mode of a sheet that is replaced.
+    const mode_t savedUmask = umask(077);
+    const auto restoreUmask = qScopeGuard([&] { umask(savedUmask); });
+    std::optional<LockedFolder> lock;
+    if (lockFolder) {
+        lock.emplace(dir.path());
+        QVERIFY(lock->locked());
+    }
+
+    // The listing offers exactly the sheets that can be saved.
+    QCOMPARE(records::listGradeSheets(dir.path()).contains(u"sheet"_qs), oldMode >= 0 && saved);
+
+    RecordBuffer buffer;
+    buffer.replaceLine(0, records::recordLine("2024/05/06", 83));
+    const std::optional<QString> error =
+        thrown<platform::EFCreateError>([&] { buffer.save(sheet, u"date/sheet.txt"_qs); });
+    lock.reset();
+
+    if (saved) {
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        QCOMPARE(readFile(sheet), crlfJoined(buffer.lines()));
+        QCOMPARE(modeOf(sheet), oldMode >= 0 ? oldMode : 0600);
+    } else {
+        QCOMPARE(error, u"ファイル date/sheet.txt を作成できません"_qs);
+        if (oldMode >= 0)
+            QCOMPARE(readFile(sheet), oldContent);
+        QCOMPARE(modeOf(sheet), oldMode);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             oldMode >= 0 || saved ? QStringList{u"sheet.txt"_qs} : QStringList());
 }
 
 void TestRecords::failedLoadKeepsBuffer_data()
@@ -528,6 +642,28 @@ void TestRecords::failedLoadKeepsBuffer()
     QCOMPARE(thrown<platform::EFOpenError>([&] { buffer.load(target, u"date/はなこ.txt"_qs); }),
              u"ファイル date/はなこ.txt は開けません"_qs);
     QCOMPARE(buffer.lines(), before);
+}
+
+void TestRecords::floppyPathOfDriveA_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("driveA"); // nothing: not set
+    QTest::addColumn<QString>("path");
+    QTest::newRow("set") << std::optional<QByteArray>("/mnt/fd") << u"/mnt/fd/100dozi.txt"_qs;
+    QTest::newRow("set with a final slash") << std::optional<QByteArray>("/mnt/fd/") << u"/mnt/fd/100dozi.txt"_qs;
+    QTest::newRow("set but empty") << std::optional<QByteArray>("") << u"/media/floppy0/100dozi.txt"_qs;
+    QTest::newRow("not set") << std::optional<QByteArray>() << u"/media/floppy0/100dozi.txt"_qs;
+}
+
+void TestRecords::floppyPathOfDriveA()
+{
+    QFETCH(std::optional<QByteArray>, driveA);
+    QFETCH(QString, path);
+    const QByteArray name = "HYAKUMASU_DRIVE_A";
+    const std::optional<QByteArray> saved =
+        qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+    const auto restore = qScopeGuard([&] { saved ? qputenv(name, *saved) : qunsetenv(name); });
+    driveA ? qputenv(name, *driveA) : qunsetenv(name);
+    QCOMPARE(rtl::MapDrivePath(u"a:\\100dozi.txt"_qs), path);
 }
 
 void TestRecords::listsGradeSheets()

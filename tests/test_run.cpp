@@ -7,6 +7,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <sys/resource.h>
 
 using testsupport::driveAFolder;
 using testsupport::modalScript;
@@ -409,46 +412,62 @@ private slots:
     void aFailedSaveKeepsTheFinishedScreen_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("blocked");  // what takes the place of the record file
-        QTest::addColumn<QString>("shownPath"); // "sheet" for the grade sheet's path
-        QTest::newRow("grade sheet replaced by a folder") << "kiroku2" << "folder" << "sheet";
-        QTest::newRow("sheet folder replaced by a file") << "kiroku2" << "date file" << "sheet";
-        QTest::newRow("floppy file replaced by a folder") << "kiroku1" << "folder" << "a:\\100dozi.txt";
+        QTest::addColumn<QString>("blocked");  // what stops the save
+        QTest::addColumn<QString>("message");  // %1: the path shown, the grade sheet's or "a:\\100dozi.txt"
+        const QString cannotCreate = QStringLiteral("ファイル %1 を作成できません.");
+        QTest::newRow("grade sheet replaced by a folder") << "kiroku2" << "folder" << cannotCreate;
+        QTest::newRow("sheet folder replaced by a file") << "kiroku2" << "date file" << cannotCreate;
+        QTest::newRow("floppy file replaced by a folder") << "kiroku1" << "folder" << cannotCreate;
+        QTest::newRow("grade sheet past the file-size limit")
+            << "kiroku2" << "size limit" << QStringLiteral("ストリームへの書き込みに失敗しました.");
     }
 
     void aFailedSaveKeepsTheFinishedScreen()
     {
         QFETCH(QString, mode);
         QFETCH(QString, blocked);
-        QFETCH(QString, shownPath);
-        if (shownPath == "sheet")
-            shownPath = flow::sheetPath("a");
-        flow::writeFile(recordFile(mode), flow::recordLines());
+        QFETCH(QString, message);
+        if (message.contains("%1"))
+            message = message.arg(mode == "kiroku1" ? QStringLiteral("a:\\100dozi.txt") : flow::sheetPath("a"));
+        const QList<QByteArray> oldLines = flow::recordLines({{0, flow::entry("2020/01/02", "5")}});
+        flow::writeFile(recordFile(mode), oldLines);
         AppFixture f;
         TForm1* w = f.form;
         flow::startRun(f, {mode.toLatin1(), "tasu", "tasu1", "masu25"});
 
-        // Start has loaded the file; now its place is taken.
+        // Start has loaded the file; now its place is taken, or the process
+        // may write no file as long as a record file (a program started under
+        // "ulimit -f"), which would end it unless it ignores SIGXFSZ.
         const QString dateFolder = programFolder() + "/date";
+        rlimit savedLimit{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+        const auto restoreLimit = qScopeGuard([&] { setrlimit(RLIMIT_FSIZE, &savedLimit); });
         if (blocked == "date file") {
             QVERIFY(QDir().rename(dateFolder, dateFolder + ".away"));
             flow::writeFile(dateFolder, {"keep"});
-        } else {
+        } else if (blocked == "folder") {
             QVERIFY(QFile::remove(recordFile(mode)));
             QVERIFY(QDir().mkdir(recordFile(mode)));
         }
         const QByteArray dateFileBefore = flow::fileBytes(dateFolder);
+        const QStringList sheetsBefore = flow::folderState(dateFolder);
 
         for (int t = 0; t < 9; ++t)
             w->Timer1Timer();
         QString error;
         flow::StrayWindows strays;
         modalScript({script::box(&error)});
+        if (blocked == "size limit") {
+            rlimit small = savedLimit;
+            small.rlim_cur = 1000;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
         flow::solveRun(f);
+        setrlimit(RLIMIT_FSIZE, &savedLimit);
         QVERIFY(modalScriptDone());
         QCOMPARE(strays.names, QStringList());
 
-        QCOMPARE(error.section(u'|', 1), QStringLiteral("ファイル %1 を作成できません.").arg(shownPath));
+        QCOMPARE(error.section(u'|', 1), message);
         QVERIFY(w->Image1->isVisibleTo(w));
         QCOMPARE(w->hunlabel1->blinkRate(), 500);
         QCOMPARE(w->Timer1->interval(), 0);
@@ -457,13 +476,15 @@ private slots:
         QCOMPARE(w->keika, 9);
         QCOMPARE(w->besttime, 9);
         QCOMPARE(w->memo1.lines().value(0), flow::entry(today(), "9"));
-        if (blocked == "date file")
-            QCOMPARE(flow::fileBytes(dateFolder), dateFileBefore);
-        else
-            QVERIFY(QFileInfo(recordFile(mode)).isDir());
         if (blocked == "date file") {
+            QCOMPARE(flow::fileBytes(dateFolder), dateFileBefore);
             QVERIFY(QFile::remove(dateFolder));
             QVERIFY(QDir().rename(dateFolder + ".away", dateFolder));
+        } else if (blocked == "folder") {
+            QVERIFY(QFileInfo(recordFile(mode)).isDir());
+        } else {
+            QCOMPARE(flow::fileLines(recordFile(mode)), oldLines);
+            QCOMPARE(flow::folderState(dateFolder), sheetsBefore);
         }
     }
 };
