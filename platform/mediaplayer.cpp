@@ -88,7 +88,11 @@ Mix_Music* buildMusic(const QByteArray& midi)
     if (auto setNumThreads = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
         setNumThreads(1);
     SDL_RWops* source = SDL_RWFromConstMem(midi.constData(), int(midi.size()));
-    return source ? Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
+    Mix_Music* music = source ? Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
+    // SDL keeps thread-local data (its error text) that only its own threads
+    // give back when they end.
+    SDL_TLSCleanup();
+    return music;
 }
 
 } // namespace
