@@ -17,7 +17,7 @@ phase=${2:-15}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_launch bench_startup bench_minimal bench_idle bench_generation \
+cmake --build "$build" --target bench_launch bench_startup bench_loaded bench_minimal bench_idle bench_generation \
       -j"$(nproc)" >/dev/null
 bin="$build/bench"
 
@@ -49,10 +49,8 @@ if command -v Xvfb >/dev/null && command -v openbox >/dev/null; then
     fi
 fi
 
-# median_ms and median_maxrss_kb of bench_launch's last line.
-launch() {
-    "$bin/bench_launch" "$runs" "$@" 2>/dev/null | tail -n 1
-}
+# The medians line of one program in bench_launch's output.
+medians() { echo "$1" | grep "^$2 median_ms "; }
 field() { echo "$1" | awk -v k="$2" '{ for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }'; }
 
 table="$work/table"
@@ -68,13 +66,18 @@ for platform in $platforms; do
     else
         export QT_QPA_PLATFORM=offscreen
     fi
-    drill=$(launch "$bin/bench_startup")
-    minimal=$(launch "$bin/bench_minimal")
+    # The three programs take turns, run by run.
+    launches=$("$bin/bench_launch" "$runs" "$bin/bench_startup" "$bin/bench_loaded" "$bin/bench_minimal" 2>/dev/null)
+    drill=$(medians "$launches" "$bin/bench_startup")
+    loaded=$(medians "$launches" "$bin/bench_loaded")
+    minimal=$(medians "$launches" "$bin/bench_minimal")
     awk -v p="$platform" -v n="$runs" \
         -v dt="$(field "$drill" median_ms)" -v mt="$(field "$minimal" median_ms)" \
-        -v dm="$(field "$drill" median_maxrss_kb)" -v mm="$(field "$minimal" median_maxrss_kb)" 'BEGIN {
-        printf "| start-up to first exposed window, median of %d | %s | %.0f ms | %.0f ms | %.1f | |\n", n, p, dt, mt, dt / mt
-        printf "| peak memory (ru_maxrss), median of %d | %s | %.1f MB | %.1f MB | %.1f | |\n", n, p, dm / 1024, mm / 1024, dm / mm
+        -v ds="$(field "$drill" median_shown_kb)" -v ms="$(field "$minimal" median_shown_kb)" \
+        -v dl="$(field "$loaded" median_maxrss_kb)" -v ml="$(field "$minimal" median_maxrss_kb)" 'BEGIN {
+        printf "| start-up to first exposed window, median of %d | %s | %.0f ms | %.0f ms | %.2f | at most 1.5 |\n", n, p, dt, mt, dt / mt
+        printf "| peak memory up to the first exposed window (ru_maxrss), median of %d | %s | %.1f MB | %.1f MB | %.2f | at most 1.5 |\n", n, p, ds / 1024, ms / 1024, ds / ms
+        printf "| peak memory once the end music is loaded (ru_maxrss of the process), median of %d | %s | %.1f MB | %.1f MB | %.2f | |\n", n, p, dl / 1024, ml / 1024, dl / ml
     }' >>"$table"
     "$bin/bench_idle" "$phase" 2>/dev/null | awk -v p="$platform" '/^idle/ {
         phase = ""; for (i = 2; i <= NF - 6; i++) phase = phase (i > 2 ? " " : "") $i

@@ -2,8 +2,16 @@
 
 #include "platform/exceptions.h"
 
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
 #include <SDL.h>
 #include <SDL_mixer.h>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -25,6 +33,66 @@ bool isMidi(const QString& fileName)
 {
     const QString lower = fileName.toLower();
     return lower.endsWith(QStringLiteral(".mid")) || lower.endsWith(QStringLiteral(".midi"));
+}
+
+// The box names the file first, then the reason.
+platform::EMediaError cannotOpen(const QString& fileName, const QString& reason)
+{
+    return platform::EMediaError(QStringLiteral("%1 を開けません\n%2").arg(fileName, reason));
+}
+
+QByteArray readSoundFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw cannotOpen(fileName, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw cannotOpen(fileName, file.errorString());
+    return data;
+}
+
+quint32 bigEndian(const QByteArray& data, qsizetype at, int bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | quint8(data[at + i]);
+    return value;
+}
+
+// True for a standard MIDI file the synthesizer plays: the "MThd" header of
+// format 0 or 1, at least one track, time in ticks per quarter note (not in
+// SMPTE frames), and the first track's chunk right after the header.
+bool playableMidi(const QByteArray& data)
+{
+    if (data.size() < 14 || !data.startsWith("MThd"))
+        return false;
+    const quint32 headerLength = bigEndian(data, 4, 4);
+    const quint32 format = bigEndian(data, 8, 2);
+    const quint32 tracks = bigEndian(data, 10, 2);
+    const quint32 division = bigEndian(data, 12, 2);
+    if (headerLength < 6 || headerLength > quint32(data.size()) - 8 || format > 1 || tracks == 0
+        || division == 0 || (division & 0x8000))
+        return false;
+    return data.mid(8 + qsizetype(headerLength), 4) == "MTrk";
+}
+
+// Runs on the worker thread: builds the synthesizer, loads its sound font and
+// the song. Null when the mixer cannot (then the music is not heard).
+Mix_Music* buildMusic(const QByteArray& midi)
+{
+    // FluidSynth loads the sound font's samples in an OpenMP team of one
+    // thread per core, whose threads go on spinning afterwards; one thread
+    // loads this small sound font well enough. The setting is this thread's.
+    using SetNumThreads = void (*)(int);
+    if (auto setNumThreads = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+        setNumThreads(1);
+    SDL_RWops* source = SDL_RWFromConstMem(midi.constData(), int(midi.size()));
+    Mix_Music* music = source ? Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
+    // SDL keeps thread-local data (its error text) that only its own threads
+    // give back when they end.
+    SDL_TLSCleanup();
+    return music;
 }
 
 } // namespace
@@ -71,6 +139,8 @@ TMediaPlayer::TMediaPlayer(QObject* parent)
 
 TMediaPlayer::~TMediaPlayer()
 {
+    if (m_building.valid())
+        m_music = m_building.get(); // a synthesizer still loading is waited for
     if (!audioOpen)
         return; // the device, and with it every sound, is gone already
     if (m_chunk) {
@@ -86,17 +156,60 @@ TMediaPlayer::~TMediaPlayer()
 void TMediaPlayer::Open()
 {
     platform::openAudio();
-    const QByteArray path = m_fileName.toLocal8Bit();
+    const QByteArray data = readSoundFile(m_fileName);
     if (isMidi(m_fileName)) {
-        m_music = Mix_LoadMUS(path.constData());
-        if (!m_music)
-            throw platform::EMediaError(mixerError());
+        if (!playableMidi(data))
+            throw cannotOpen(m_fileName, QStringLiteral("not a standard MIDI file"));
+        m_midi = data;
+        // The synthesizer is built once the window is on the screen.
+        if (auto* widget = qobject_cast<QWidget*>(parent()))
+            widget->window()->installEventFilter(this);
     } else {
-        m_chunk = Mix_LoadWAV(path.constData());
+        SDL_RWops* source = SDL_RWFromConstMem(data.constData(), int(data.size()));
+        m_chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
         if (!m_chunk)
-            throw platform::EMediaError(mixerError());
+            throw cannotOpen(m_fileName, mixerError());
         m_channel = nextChannel++;
     }
+}
+
+bool TMediaPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's Show comes with its native window, whose first exposure
+    // (answered by the first painting) starts the synthesizer's loading.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        if (QWindow* window = static_cast<QWidget*>(watched)->windowHandle()) {
+            watched->removeEventFilter(this);
+            window->installEventFilter(this);
+        }
+    } else if (event->type() == QEvent::Expose && watched->isWindowType()
+               && static_cast<QWindow*>(watched)->isExposed()) {
+        watched->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TMediaPlayer::Prepare);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TMediaPlayer::Prepare()
+{
+    if (m_midi.isEmpty() || m_music || m_building.valid())
+        return;
+    m_building = std::async(std::launch::async, buildMusic, m_midi);
+}
+
+bool TMediaPlayer::prepared() const
+{
+    if (m_midi.isEmpty() || m_music)
+        return true;
+    return m_building.valid() && m_building.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+Mix_Music* TMediaPlayer::music()
+{
+    Prepare();
+    if (m_building.valid())
+        m_music = m_building.get();
+    return m_music;
 }
 
 bool TMediaPlayer::playing() const
@@ -119,17 +232,18 @@ void TMediaPlayer::Play()
             Mix_Resume(m_channel);
         else if (!Mix_Playing(m_channel))
             Mix_PlayChannel(m_channel, m_chunk, 0);
-    } else if (m_music) {
+    } else if (Mix_Music* music = this->music()) {
         if (m_paused && Mix_PlayingMusic())
             Mix_ResumeMusic();
         else if (!Mix_PlayingMusic())
-            Mix_PlayMusic(m_music, 1);
+            Mix_PlayMusic(music, 1);
     }
     m_paused = false;
 }
 
 void TMediaPlayer::Stop()
 {
+    // A synthesizer that is not built yet has played nothing.
     if (m_chunk && Mix_Playing(m_channel)) {
         Mix_Pause(m_channel);
         m_paused = true;

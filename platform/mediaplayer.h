@@ -4,11 +4,19 @@
 // is still playing is not started again, one that has played to its end is
 // wound back first. Stop() pauses where it is; Rewind() winds back to the
 // start, so Play() after Stop() alone continues.
+//
+// Opening reads the file and checks it: a WAV file is decoded, a MIDI file's
+// header is checked. The synthesizer that plays a MIDI file, with its sound
+// font, is built afterwards on a worker thread, started once the player's
+// window has been painted for the first time (or by the first Play(), which
+// waits for it).
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <future>
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
@@ -31,9 +39,14 @@ public:
     QString fileName() const { return m_fileName; }
 
     // Opens the file, looked up as given (a bare name: in the working folder).
-    // Throws platform::EMediaError with the media system's description.
+    // Throws platform::EMediaError naming the file, with the reason after it.
     void Open();
-    bool isOpen() const { return m_chunk || m_music; }
+    bool isOpen() const { return m_chunk || !m_midi.isEmpty(); }
+
+    // Starts building a MIDI player's synthesizer on a worker thread (once).
+    void Prepare();
+    // True once a MIDI player's synthesizer is built; WAV players are always ready.
+    bool prepared() const;
 
     void Play();
     void Stop();
@@ -43,10 +56,17 @@ public:
     // Every Play() request is reported here first (tests observe sounds).
     static void setPlayObserver(std::function<void(const TMediaPlayer&)> observer);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    Mix_Music* music(); // waits for the synthesizer
+
     QString m_fileName;
     Mix_Chunk* m_chunk = nullptr;
-    Mix_Music* m_music = nullptr;
     int m_channel = -1;
+    QByteArray m_midi; // the MIDI file as checked by Open()
+    std::future<Mix_Music*> m_building;
+    Mix_Music* m_music = nullptr;
     bool m_paused = false;
 };

@@ -2,6 +2,8 @@
 
 #include "appfixture.h"
 #include "main/aboutbox.h"
+#include "main/createdlg.h"
+#include "main/frandom.h"
 #include "main/helpdlg.h"
 #include "platform/blinklabel.h"
 #include "platform/exceptions.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -53,6 +56,16 @@ private slots:
         QCOMPARE(f.form->minimumSize(), f.form->maximumSize());
     }
 
+    void dialogsGetTheirNativeWindowsWhenFirstShown()
+    {
+        AppFixture f;
+        const Dialogs& d = f.d();
+        const QList<QWidget*> dialogs{d.kirokudlg, d.createdlg, d.kigoudlg, d.tasuDlg, d.hikudlg, d.kakedlg,
+                                      d.masudlg,   d.jyunbiDlg, d.Frandom,  d.AboutBox, d.helpDlg};
+        for (QWidget* dialog : dialogs)
+            QVERIFY2(!dialog->testAttribute(Qt::WA_WState_Created), qPrintable(dialog->objectName()));
+    }
+
     void aFileNamedDateIsLeftAlone()
     {
         QFile file(programFolder() + "/date");
@@ -62,18 +75,64 @@ private slots:
         QVERIFY(QFileInfo(programFolder() + "/date").isFile());
     }
 
-    void aMissingSoundStopsTheStart()
+    void aSoundFileThatCannotBeOpenedStopsTheStart_data()
     {
-        QVERIFY(QFile::rename("End.mid", "End.mid.away"));
-        QString shown;
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        for (const char* file : {"bad.wav", "good.wav", "End.mid"})
+            for (const char* kind : {"missing", "empty", "corrupt", "folder"})
+                QTest::addRow("%s %s", file, kind) << file << kind;
+        // MIDI files the synthesizer cannot play.
+        QTest::newRow("End.mid format 2") << "End.mid" << "MThd format 2";
+        QTest::newRow("End.mid SMPTE time") << "End.mid" << "MThd SMPTE";
+        QTest::newRow("End.mid header alone") << "End.mid" << "MThd alone";
+    }
+
+    void aSoundFileThatCannotBeOpenedStopsTheStart()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        const QString away = file + ".away";
+        QVERIFY(QFile::rename(file, away));
+        const auto header = [](char format, char divisionHigh) {
+            return QByteArray("MThd\0\0\0\x06\0", 9) + format + QByteArray("\0\x01", 2) + divisionHigh + '\x60';
+        };
+        const QByteArray track("MTrk\0\0\0\x04\0\xff\x2f\0", 12);
+        const QMap<QString, QByteArray> contents{{"empty", {}},
+                                                 {"corrupt", "not a sound at all, just some text\n"},
+                                                 {"MThd format 2", header(2, 0) + track},
+                                                 {"MThd SMPTE", header(1, char(0xe7)) + track},
+                                                 {"MThd alone", header(1, 0)}};
+        if (kind == "folder") {
+            QVERIFY(QDir().mkdir(file));
+        } else if (kind != "missing") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(contents.value(kind));
+        }
+
+        QString title, text;
+        QStringList windowsShown;
         testsupport::whenModal([&](QWidget* box) {
-            shown = box->windowTitle();
+            title = box->windowTitle();
+            text = testsupport::modalText(box);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w != box && w->isVisible())
+                    windowsShown << w->objectName();
             testsupport::clickButton(box, "OK");
         });
         const int result = runProgram();
-        QVERIFY(QFile::rename("End.mid.away", "End.mid"));
+
+        if (kind == "folder")
+            QVERIFY(QDir().rmdir(file));
+        else
+            QFile::remove(file);
+        QVERIFY(QFile::rename(away, file));
         QCOMPARE(result, 1);
-        QCOMPARE(shown, QStringLiteral("アプリケーション エラー"));
+        QCOMPARE(title, QStringLiteral("アプリケーション エラー"));
+        QVERIFY2(text.startsWith(file + QStringLiteral(" を開けません\n")), qPrintable(text));
+        QVERIFY2(text.size() > file.size() + 7, qPrintable(text)); // the reason follows
+        QCOMPARE(windowsShown, QStringList());
         QVERIFY(!QFileInfo(programFolder() + "/date").exists());
     }
 

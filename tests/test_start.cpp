@@ -85,6 +85,37 @@ private slots:
         QCOMPARE(Mix_PlayingMusic(), 0);
     }
 
+    void theEndMusicIsBuiltOnceTheWindowIsShown()
+    {
+        AppFixture f;
+        QTRY_VERIFY_WITH_TIMEOUT(f.form->endMP->prepared(), 10000);
+        f.form->endMP->Play();
+        QVERIFY(f.form->endMP->playing());
+    }
+
+    void theFirstEndMusicWaitsForItsSynthesizer()
+    {
+        // Before the window was ever shown, nothing has built the synthesizer:
+        // the first Play waits for it and starts the music from its beginning.
+        App app;
+        TMediaPlayer* endMP = app.Form1()->endMP;
+        QVERIFY(!endMP->prepared());
+        endMP->Play();
+        QVERIFY(endMP->prepared());
+        QVERIFY(endMP->playing());
+        QCOMPARE(Mix_PlayingMusic(), 1);
+        endMP->Stop();
+        endMP->Rewind();
+        QCOMPARE(Mix_PlayingMusic(), 0);
+    }
+
+    void leavingWhileTheSynthesizerIsBuilt()
+    {
+        // The windows go while the worker is still loading the sound font.
+        App app;
+        app.Form1()->endMP->Prepare();
+    }
+
     void startResetsTheFinishedScreen()
     {
         AppFixture f;
