@@ -166,6 +166,8 @@ private slots:
     void failedSaveLeavesListEmpty();
 
     void readyDialogKeepsFocusedButton();
+    void staleActivationKeepsFocusedButton_data();
+    void staleActivationKeepsFocusedButton();
     void sizeSignalOnlyOnChange();
 };
 
@@ -844,6 +846,37 @@ void TestDialogs::readyDialogKeepsFocusedButton()
         QVERIFY2(focused == showing.focusedAtOpen, qPrintable(QString("showing %1").arg(round)));
         QCOMPARE(result, showing.result);
         ++round;
+    }
+}
+
+void TestDialogs::staleActivationKeepsFocusedButton_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* name : {"kirokudlg", "kigoudlg", "tasuDlg", "masudlg", "jyunbiDlg"})
+        QTest::newRow(name) << name;
+}
+
+// A window manager's Alt+F4 closes the dialog like its close box, but the end
+// of the key's keyboard grab can tell the program that the dialog has the
+// focus after the program has hidden it. The dialog still opens on OK.
+void TestDialogs::staleActivationKeepsFocusedButton()
+{
+    QFETCH(QString, window);
+    auto w = makeWindow(window);
+    auto* dialog = qobject_cast<QDialog*>(w.get());
+    auto* ok = w->findChild<QPushButton*>("OKBtn");
+    QVERIFY(dialog && ok);
+
+    for (int round = 0; round < 2; ++round) {
+        QWidget* focused = nullptr;
+        whenModal([&](QWidget* modal) {
+            focused = settledFocus();
+            modal->close();
+        });
+        QCOMPARE(platform::showModal(dialog), platform::mrCancel);
+        QCOMPARE(focused, ok);
+        QApplication::setActiveWindow(dialog); // the late news of the focus
+        QVERIFY(!dialog->isVisible());
     }
 }
 
