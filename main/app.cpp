@@ -10,6 +10,7 @@
 #include "main/masudlg.h"
 #include "main/typedlg.h"
 #include "platform/exceptions.h"
+#include "platform/forms.h"
 #include "platform/look.h"
 #include "platform/messages.h"
 
@@ -57,6 +58,7 @@ App::~App() = default;
 
 int runProgram()
 {
+    platform::keepWindowFrames();
     std::unique_ptr<App> app;
     try {
         app = std::make_unique<App>();

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -39,9 +40,15 @@ public:
         // A group that holds its window's focus keeps it on its checked
         // radio, also when the program checks another one.
         if (!checked && radio->window()->focusWidget() == radio)
-            for (QRadioButton* other : group(radio))
-                if (other->isChecked())
-                    other->setFocus(Qt::OtherFocusReason);
+            focusChecked(radio);
+    }
+
+    // Gives the focus to the checked radio of the radio's group.
+    static void focusChecked(QRadioButton* radio)
+    {
+        for (QRadioButton* other : group(radio))
+            if (other->isChecked())
+                other->setFocus(Qt::OtherFocusReason);
     }
 
 protected:
@@ -66,6 +73,25 @@ protected:
         target->setChecked(true);
         target->setFocus(Qt::OtherFocusReason);
         return true;
+    }
+};
+
+// A radio button that a click anywhere in its rectangle checks, as on a
+// desktop dialog (Qt's own takes only a click on the dot or the caption). A
+// press released outside it checks nothing, and the focus that the press gave
+// it goes back to the checked radio of its group.
+class Radio : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QRadioButton::mouseReleaseEvent(event);
+        if (hasFocus() && !isChecked())
+            RadioGroupKeys::focusChecked(this);
     }
 };
 
@@ -112,7 +138,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 QRadioButton* radio(QWidget* parent, const char* name, const QString& caption, const QRect& geometry,
                     const QFont& font)
 {
-    auto* r = place(new QRadioButton(caption, parent), name, geometry);
+    auto* r = place(new Radio(caption, parent), name, geometry);
     r->setFont(font);
     static RadioGroupKeys* keys = new RadioGroupKeys(qApp);
     r->installEventFilter(keys);

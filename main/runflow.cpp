@@ -14,6 +14,7 @@
 #include "main/typedlg.h"
 #include "platform/blinklabel.h"
 #include "platform/dialogs.h"
+#include "platform/forms.h"
 #include "platform/mediaplayer.h"
 #include "platform/messages.h"
 #include "platform/rtl.h"
@@ -236,14 +237,15 @@ void TForm1::typeStep(TTypeDlg* dialog, int firstTypeNumber)
         return;
     }
     // The generation window asks the pupil to wait while the generator runs;
-    // it is drawn once, and no input is handled until the size dialog opens.
+    // it is drawn once, and no input is handled until the size dialog opens,
+    // whose event loop destroys it.
     auto* generation = new TFrandom(this);
     generation->show();
     generation->raise();
     generation->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     generatorClick(firstTypeNumber + dialog->selectedType() - 1);
-    generation->deleteLater();
+    release(generation);
     masubtnClick();
 }
 

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -209,13 +210,19 @@ inline std::vector<testsupport::ModalAction> chain(const Choice& c, testsupport:
     return actions;
 }
 
-// Runs Start as its menu item does (an error shows its box), with `actions`
-// on the windows it opens: every action must run, and no other window open.
+// Runs Start as its menu item does in the program, from inside the event
+// loop (an error shows its box), with `actions` on the windows it opens:
+// every action must run, and no other window open.
 inline void start(AppFixture& f, std::vector<testsupport::ModalAction> actions)
 {
     StrayWindows strays;
     testsupport::modalScript(std::move(actions));
-    f.form->N2->trigger();
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        f.form->N2->trigger();
+        loop.quit();
+    });
+    loop.exec();
     QVERIFY2(testsupport::modalScriptDone(), "a window of the script did not open");
     QCOMPARE(strays.names, QStringList());
 }

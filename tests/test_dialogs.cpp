@@ -140,6 +140,9 @@ private slots:
     void tabOrder_data();
     void tabOrder();
     void radioGroupIsOneTabStopAndArrowsCheck();
+    void radioTakesAClickAnywhereInItsRectangle_data();
+    void radioTakesAClickAnywhereInItsRectangle();
+    void radioPressReleasedOutsideLeavesFocusOnTheChecked();
     void typeDialogs_data();
     void typeDialogs();
     void generationWindowHasNoBoxes();
@@ -163,6 +166,8 @@ private slots:
     void failedSaveLeavesListEmpty();
 
     void readyDialogKeepsFocusedButton();
+    void staleActivationKeepsFocusedButton_data();
+    void staleActivationKeepsFocusedButton();
     void sizeSignalOnlyOnChange();
 };
 
@@ -384,6 +389,67 @@ void TestDialogs::radioGroupIsOneTabStopAndArrowsCheck()
     dialog->masu25->setFocus();
     dialog->checkMasu100();
     QCOMPARE(dialog->focusWidget(), dialog->masu100);
+}
+
+void TestDialogs::radioTakesAClickAnywhereInItsRectangle_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<int>("x"); // where the click lands; -1: 3 pixels inside the right end
+    const std::pair<const char*, QStringList> groups[] = {
+        {"kirokudlg", {"kiroku0", "kiroku1", "kiroku2"}},
+        {"kigoudlg", {"tasu", "hiku", "kake"}},
+        {"tasuDlg", {"tasu1", "tasu2", "tasu3", "tasu4", "tasu5", "tasu6", "tasu7"}},
+        {"hikudlg", {"hiku1", "hiku2", "hiku3", "hiku4", "hiku5"}},
+        {"kakedlg", {"kake1", "kake2", "kake3", "kake4"}},
+        {"masudlg", {"masu25", "masu36", "masu49", "masu64", "masu81", "masu100"}},
+    };
+    for (const auto& [window, radios] : groups)
+        for (const QString& radio : radios)
+            QTest::addRow("%s %s", window, qPrintable(radio)) << window << radio << -1;
+    QTest::newRow("kakedlg kake1 at 140") << "kakedlg" << "kake1" << 140;
+}
+
+// A click anywhere in a radio's rectangle checks it, and the focus stays on
+// the checked radio, so the next Enter starts the drill that was clicked.
+void TestDialogs::radioTakesAClickAnywhereInItsRectangle()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, radio);
+    QFETCH(int, x);
+
+    auto w = makeWindow(window);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto* target = qobject_cast<QRadioButton*>(control(w.get(), radio));
+    QVERIFY(target);
+    // Start from another radio of the group checked.
+    for (QRadioButton* other : w->findChildren<QRadioButton*>())
+        if (other != target && other->isEnabled()) {
+            other->setChecked(true);
+            break;
+        }
+    QVERIFY(!target->isChecked());
+
+    const QPoint at(x < 0 ? target->width() - 3 : x, target->height() / 2);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+    QVERIFY(target->isChecked());
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void TestDialogs::radioPressReleasedOutsideLeavesFocusOnTheChecked()
+{
+    auto w = makeWindow("masudlg");
+    auto* dialog = static_cast<Tmasudlg*>(w.get());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    const QPoint rightEnd(dialog->masu36->width() - 3, dialog->masu36->height() / 2);
+    QTest::mousePress(dialog->masu36, Qt::LeftButton, {}, rightEnd);
+    QTest::mouseMove(dialog->masu36, rightEnd + QPoint(60, 0));
+    QTest::mouseRelease(dialog->masu36, Qt::LeftButton, {}, rightEnd + QPoint(60, 0));
+    QVERIFY(!dialog->masu36->isChecked());
+    QVERIFY(dialog->masu100->isChecked());
+    QCOMPARE(QApplication::focusWidget(), dialog->masu100);
 }
 
 void TestDialogs::typeDialogs_data()
@@ -780,6 +846,37 @@ void TestDialogs::readyDialogKeepsFocusedButton()
         QVERIFY2(focused == showing.focusedAtOpen, qPrintable(QString("showing %1").arg(round)));
         QCOMPARE(result, showing.result);
         ++round;
+    }
+}
+
+void TestDialogs::staleActivationKeepsFocusedButton_data()
+{
+    QTest::addColumn<QString>("window");
+    for (const char* name : {"kirokudlg", "kigoudlg", "tasuDlg", "masudlg", "jyunbiDlg"})
+        QTest::newRow(name) << name;
+}
+
+// A window manager's Alt+F4 closes the dialog like its close box, but the end
+// of the key's keyboard grab can tell the program that the dialog has the
+// focus after the program has hidden it. The dialog still opens on OK.
+void TestDialogs::staleActivationKeepsFocusedButton()
+{
+    QFETCH(QString, window);
+    auto w = makeWindow(window);
+    auto* dialog = qobject_cast<QDialog*>(w.get());
+    auto* ok = w->findChild<QPushButton*>("OKBtn");
+    QVERIFY(dialog && ok);
+
+    for (int round = 0; round < 2; ++round) {
+        QWidget* focused = nullptr;
+        whenModal([&](QWidget* modal) {
+            focused = settledFocus();
+            modal->close();
+        });
+        QCOMPARE(platform::showModal(dialog), platform::mrCancel);
+        QCOMPARE(focused, ok);
+        QApplication::setActiveWindow(dialog); // the late news of the focus
+        QVERIFY(!dialog->isVisible());
     }
 }
 

@@ -548,7 +548,7 @@ private slots:
         QCOMPARE(clock.maxShown, 1);
         QCOMPARE(clock.minShown, 1);
         QCOMPARE(windowsAtSizeDialog, (QList<int>{0, 0}));
-        QTRY_VERIFY(WatchingClock::generationWindows(f.d().Frandom).isEmpty());
+        QVERIFY(WatchingClock::generationWindows(f.d().Frandom).isEmpty());
     }
 };
 
