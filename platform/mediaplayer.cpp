@@ -9,6 +9,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <exception>
+#include <optional>
+#include <vector>
+
 using platform::mixer;
 
 namespace {
@@ -75,6 +79,72 @@ bool playableMidi(const QByteArray& data)
     return data.mid(8 + qsizetype(headerLength), 4) == "MTrk";
 }
 
+// A sound file as a player opens it: a WAV file decoded, a MIDI file checked,
+// or why it cannot be opened.
+struct OpenedSound {
+    QString fileName;
+    Mix_Chunk* chunk = nullptr;
+    QByteArray midi;
+    std::exception_ptr error;
+};
+
+// Opens the audio device (once) and the file. Throws EMediaError.
+OpenedSound openSound(const QString& fileName)
+{
+    platform::openAudio();
+    OpenedSound sound;
+    sound.fileName = fileName;
+    const QByteArray data = readSoundFile(fileName);
+    if (isMidi(fileName)) {
+        if (!playableMidi(data))
+            throw cannotOpen(fileName, QStringLiteral("not a standard MIDI file"));
+        sound.midi = data;
+    } else {
+        SDL_RWops* source = mixer().SDL_RWFromConstMem(data.constData(), int(data.size()));
+        sound.chunk = source ? mixer().Mix_LoadWAV_RW(source, 1) : nullptr;
+        if (!sound.chunk)
+            throw cannotOpen(fileName, mixerError());
+    }
+    return sound;
+}
+
+// The files opened ahead: the worker still opening them, then what it found
+// and no player has taken yet.
+std::future<std::vector<OpenedSound>> openingAhead;
+std::vector<OpenedSound> openedAhead;
+
+// Runs on the worker thread: the library, the device and each file in turn.
+std::vector<OpenedSound> openAll(const QStringList& fileNames)
+{
+    std::vector<OpenedSound> sounds;
+    for (const QString& fileName : fileNames) {
+        try {
+            sounds.push_back(openSound(fileName));
+        } catch (...) {
+            sounds.push_back({fileName, nullptr, {}, std::current_exception()});
+        }
+    }
+    if (audioOpen)
+        mixer().SDL_TLSCleanup(); // see buildMusic
+    return sounds;
+}
+
+// What was opened ahead for `fileName`, once the worker is done; nothing
+// when the file was not among those opened ahead.
+std::optional<OpenedSound> takeOpenedAhead(const QString& fileName)
+{
+    if (openingAhead.valid())
+        openedAhead = openingAhead.get();
+    for (auto it = openedAhead.begin(); it != openedAhead.end(); ++it) {
+        if (it->fileName == fileName) {
+            OpenedSound sound = std::move(*it);
+            openedAhead.erase(it);
+            return sound;
+        }
+    }
+    return std::nullopt;
+}
+
 // Runs on the worker thread: builds the synthesizer, loads its sound font and
 // the song. Null when the mixer cannot (then the music is not heard).
 Mix_Music* buildMusic(const QByteArray& midi)
@@ -127,6 +197,22 @@ void closeAudio()
     nextChannel = 0;
 }
 
+SoundsOpenedAhead::SoundsOpenedAhead(const QStringList& fileNames)
+{
+    Q_ASSERT(!openingAhead.valid() && openedAhead.empty());
+    openingAhead = std::async(std::launch::async, openAll, fileNames);
+}
+
+SoundsOpenedAhead::~SoundsOpenedAhead()
+{
+    if (openingAhead.valid())
+        openedAhead = openingAhead.get();
+    for (const OpenedSound& sound : openedAhead)
+        if (sound.chunk)
+            mixer().Mix_FreeChunk(sound.chunk);
+    openedAhead.clear();
+}
+
 } // namespace platform
 
 TMediaPlayer::TMediaPlayer(QObject* parent)
@@ -152,21 +238,17 @@ TMediaPlayer::~TMediaPlayer()
 
 void TMediaPlayer::Open()
 {
-    platform::openAudio();
-    const QByteArray data = readSoundFile(m_fileName);
-    if (isMidi(m_fileName)) {
-        if (!playableMidi(data))
-            throw cannotOpen(m_fileName, QStringLiteral("not a standard MIDI file"));
-        m_midi = data;
-        // The synthesizer is built once the window is on the screen.
-        if (auto* widget = qobject_cast<QWidget*>(parent()))
-            widget->window()->installEventFilter(this);
-    } else {
-        SDL_RWops* source = mixer().SDL_RWFromConstMem(data.constData(), int(data.size()));
-        m_chunk = source ? mixer().Mix_LoadWAV_RW(source, 1) : nullptr;
-        if (!m_chunk)
-            throw cannotOpen(m_fileName, mixerError());
+    std::optional<OpenedSound> ahead = takeOpenedAhead(m_fileName);
+    OpenedSound sound = ahead ? std::move(*ahead) : openSound(m_fileName);
+    if (sound.error)
+        std::rethrow_exception(sound.error);
+    m_chunk = sound.chunk;
+    m_midi = sound.midi;
+    if (m_chunk) {
         m_channel = nextChannel++;
+    } else if (auto* widget = qobject_cast<QWidget*>(parent())) {
+        // The synthesizer is built once the window is on the screen.
+        widget->window()->installEventFilter(this);
     }
 }
 
