@@ -29,6 +29,13 @@ namespace {
 const QString gothic = QStringLiteral("ＭＳ ゴシック");
 const QString pgothic = QStringLiteral("ＭＳ Ｐゴシック");
 
+// The sound players' files in the working folder, in the order they open:
+// badMP's, goodMP's, endMP's.
+QStringList soundFiles()
+{
+    return {QStringLiteral("bad.wav"), QStringLiteral("good.wav"), QStringLiteral("End.mid")};
+}
+
 QString cellName(int n)
 {
     return QStringLiteral("E%1").arg(n, 3, 10, QLatin1Char('0'));
@@ -60,6 +67,10 @@ TForm1::TForm1(QWidget* parent)
     setFont(platform::font(pgothic, 12));
     setFocusPolicy(Qt::NoFocus);
 
+    // The sound files open on a worker thread while the controls are built;
+    // the players below take them.
+    const SoundsOpenedAhead sounds(soundFiles());
+
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     client->setFixedSize(992, 654);
@@ -78,11 +89,11 @@ TForm1::TForm1(QWidget* parent)
     badMP = new TMediaPlayer(this);
     goodMP = new TMediaPlayer(this);
     endMP = new TMediaPlayer(this);
-    const std::pair<TMediaPlayer*, const char*> players[] = {
-        {badMP, "bad.wav"}, {goodMP, "good.wav"}, {endMP, "End.mid"}};
-    for (const auto& [player, file] : players) {
-        player->setFileName(QLatin1String(file));
-        player->Open();
+    TMediaPlayer* const players[] = {badMP, goodMP, endMP};
+    const QStringList files = soundFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        players[i]->setFileName(files[i]);
+        players[i]->Open();
     }
     badMP->setObjectName(QStringLiteral("badMP"));
     goodMP->setObjectName(QStringLiteral("goodMP"));

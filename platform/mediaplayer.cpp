@@ -1,6 +1,7 @@
 #include "platform/mediaplayer.h"
 
 #include "platform/exceptions.h"
+#include "platform/mixerlibrary.h"
 
 #include <QEvent>
 #include <QFile>
@@ -8,10 +9,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include <exception>
+#include <optional>
+#include <vector>
 
-#include <dlfcn.h>
+using platform::mixer;
 
 namespace {
 
@@ -26,7 +28,7 @@ int nextChannel = 0;
 
 QString mixerError()
 {
-    return QString::fromUtf8(Mix_GetError());
+    return QString::fromUtf8(mixer().SDL_GetError());
 }
 
 bool isMidi(const QString& fileName)
@@ -77,6 +79,72 @@ bool playableMidi(const QByteArray& data)
     return data.mid(8 + qsizetype(headerLength), 4) == "MTrk";
 }
 
+// A sound file as a player opens it: a WAV file decoded, a MIDI file checked,
+// or why it cannot be opened.
+struct OpenedSound {
+    QString fileName;
+    Mix_Chunk* chunk = nullptr;
+    QByteArray midi;
+    std::exception_ptr error;
+};
+
+// Opens the audio device (once) and the file. Throws EMediaError.
+OpenedSound openSound(const QString& fileName)
+{
+    platform::openAudio();
+    OpenedSound sound;
+    sound.fileName = fileName;
+    const QByteArray data = readSoundFile(fileName);
+    if (isMidi(fileName)) {
+        if (!playableMidi(data))
+            throw cannotOpen(fileName, QStringLiteral("not a standard MIDI file"));
+        sound.midi = data;
+    } else {
+        SDL_RWops* source = mixer().SDL_RWFromConstMem(data.constData(), int(data.size()));
+        sound.chunk = source ? mixer().Mix_LoadWAV_RW(source, 1) : nullptr;
+        if (!sound.chunk)
+            throw cannotOpen(fileName, mixerError());
+    }
+    return sound;
+}
+
+// The files opened ahead: the worker still opening them, then what it found
+// and no player has taken yet.
+std::future<std::vector<OpenedSound>> openingAhead;
+std::vector<OpenedSound> openedAhead;
+
+// Runs on the worker thread: the library, the device and each file in turn.
+std::vector<OpenedSound> openAll(const QStringList& fileNames)
+{
+    std::vector<OpenedSound> sounds;
+    for (const QString& fileName : fileNames) {
+        try {
+            sounds.push_back(openSound(fileName));
+        } catch (...) {
+            sounds.push_back({fileName, nullptr, {}, std::current_exception()});
+        }
+    }
+    if (audioOpen)
+        mixer().SDL_TLSCleanup(); // see buildMusic
+    return sounds;
+}
+
+// What was opened ahead for `fileName`, once the worker is done; nothing
+// when the file was not among those opened ahead.
+std::optional<OpenedSound> takeOpenedAhead(const QString& fileName)
+{
+    if (openingAhead.valid())
+        openedAhead = openingAhead.get();
+    for (auto it = openedAhead.begin(); it != openedAhead.end(); ++it) {
+        if (it->fileName == fileName) {
+            OpenedSound sound = std::move(*it);
+            openedAhead.erase(it);
+            return sound;
+        }
+    }
+    return std::nullopt;
+}
+
 // Runs on the worker thread: builds the synthesizer, loads its sound font and
 // the song. Null when the mixer cannot (then the music is not heard).
 Mix_Music* buildMusic(const QByteArray& midi)
@@ -84,14 +152,13 @@ Mix_Music* buildMusic(const QByteArray& midi)
     // FluidSynth loads the sound font's samples in an OpenMP team of one
     // thread per core, whose threads go on spinning afterwards; one thread
     // loads this small sound font well enough. The setting is this thread's.
-    using SetNumThreads = void (*)(int);
-    if (auto setNumThreads = reinterpret_cast<SetNumThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
-        setNumThreads(1);
-    SDL_RWops* source = SDL_RWFromConstMem(midi.constData(), int(midi.size()));
-    Mix_Music* music = source ? Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
+    if (mixer().omp_set_num_threads)
+        mixer().omp_set_num_threads(1);
+    SDL_RWops* source = mixer().SDL_RWFromConstMem(midi.constData(), int(midi.size()));
+    Mix_Music* music = source ? mixer().Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
     // SDL keeps thread-local data (its error text) that only its own threads
     // give back when they end.
-    SDL_TLSCleanup();
+    mixer().SDL_TLSCleanup();
     return music;
 }
 
@@ -104,16 +171,16 @@ void openAudio()
     if (audioOpen)
         return;
     // Leave SIGINT and SIGTERM to the program.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw EMediaError(QString::fromUtf8(SDL_GetError()));
-    Mix_Init(MIX_INIT_MID);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    mixer().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (mixer().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw EMediaError(QString::fromUtf8(mixer().SDL_GetError()));
+    mixer().Mix_Init(MIX_INIT_MID);
+    if (mixer().Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         const QString message = mixerError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        mixer().SDL_QuitSubSystem(SDL_INIT_AUDIO);
         throw EMediaError(message);
     }
-    Mix_AllocateChannels(8);
+    mixer().Mix_AllocateChannels(8);
     audioOpen = true;
 }
 
@@ -121,13 +188,29 @@ void closeAudio()
 {
     if (!audioOpen)
         return;
-    Mix_HaltMusic();
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    mixer().Mix_HaltMusic();
+    mixer().Mix_HaltChannel(-1);
+    mixer().Mix_CloseAudio();
+    mixer().Mix_Quit();
+    mixer().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioOpen = false;
     nextChannel = 0;
+}
+
+SoundsOpenedAhead::SoundsOpenedAhead(const QStringList& fileNames)
+{
+    Q_ASSERT(!openingAhead.valid() && openedAhead.empty());
+    openingAhead = std::async(std::launch::async, openAll, fileNames);
+}
+
+SoundsOpenedAhead::~SoundsOpenedAhead()
+{
+    if (openingAhead.valid())
+        openedAhead = openingAhead.get();
+    for (const OpenedSound& sound : openedAhead)
+        if (sound.chunk)
+            mixer().Mix_FreeChunk(sound.chunk);
+    openedAhead.clear();
 }
 
 } // namespace platform
@@ -144,32 +227,28 @@ TMediaPlayer::~TMediaPlayer()
     if (!audioOpen)
         return; // the device, and with it every sound, is gone already
     if (m_chunk) {
-        Mix_HaltChannel(m_channel);
-        Mix_FreeChunk(m_chunk);
+        mixer().Mix_HaltChannel(m_channel);
+        mixer().Mix_FreeChunk(m_chunk);
     }
     if (m_music) {
-        Mix_HaltMusic();
-        Mix_FreeMusic(m_music);
+        mixer().Mix_HaltMusic();
+        mixer().Mix_FreeMusic(m_music);
     }
 }
 
 void TMediaPlayer::Open()
 {
-    platform::openAudio();
-    const QByteArray data = readSoundFile(m_fileName);
-    if (isMidi(m_fileName)) {
-        if (!playableMidi(data))
-            throw cannotOpen(m_fileName, QStringLiteral("not a standard MIDI file"));
-        m_midi = data;
-        // The synthesizer is built once the window is on the screen.
-        if (auto* widget = qobject_cast<QWidget*>(parent()))
-            widget->window()->installEventFilter(this);
-    } else {
-        SDL_RWops* source = SDL_RWFromConstMem(data.constData(), int(data.size()));
-        m_chunk = source ? Mix_LoadWAV_RW(source, 1) : nullptr;
-        if (!m_chunk)
-            throw cannotOpen(m_fileName, mixerError());
+    std::optional<OpenedSound> ahead = takeOpenedAhead(m_fileName);
+    OpenedSound sound = ahead ? std::move(*ahead) : openSound(m_fileName);
+    if (sound.error)
+        std::rethrow_exception(sound.error);
+    m_chunk = sound.chunk;
+    m_midi = sound.midi;
+    if (m_chunk) {
         m_channel = nextChannel++;
+    } else if (auto* widget = qobject_cast<QWidget*>(parent())) {
+        // The synthesizer is built once the window is on the screen.
+        widget->window()->installEventFilter(this);
     }
 }
 
@@ -215,9 +294,9 @@ Mix_Music* TMediaPlayer::music()
 bool TMediaPlayer::playing() const
 {
     if (m_chunk)
-        return Mix_Playing(m_channel) && !Mix_Paused(m_channel);
+        return mixer().Mix_Playing(m_channel) && !mixer().Mix_Paused(m_channel);
     if (m_music)
-        return Mix_PlayingMusic() && !Mix_PausedMusic();
+        return mixer().Mix_PlayingMusic() && !mixer().Mix_PausedMusic();
     return false;
 }
 
@@ -228,15 +307,15 @@ void TMediaPlayer::Play()
     // Starting a sound never reports an error: a sound the device cannot
     // play is simply not heard.
     if (m_chunk) {
-        if (m_paused && Mix_Playing(m_channel))
-            Mix_Resume(m_channel);
-        else if (!Mix_Playing(m_channel))
-            Mix_PlayChannel(m_channel, m_chunk, 0);
+        if (m_paused && mixer().Mix_Playing(m_channel))
+            mixer().Mix_Resume(m_channel);
+        else if (!mixer().Mix_Playing(m_channel))
+            mixer().Mix_PlayChannel(m_channel, m_chunk, 0);
     } else if (Mix_Music* music = this->music()) {
-        if (m_paused && Mix_PlayingMusic())
-            Mix_ResumeMusic();
-        else if (!Mix_PlayingMusic())
-            Mix_PlayMusic(music, 1);
+        if (m_paused && mixer().Mix_PlayingMusic())
+            mixer().Mix_ResumeMusic();
+        else if (!mixer().Mix_PlayingMusic())
+            mixer().Mix_PlayMusic(music, 1);
     }
     m_paused = false;
 }
@@ -244,11 +323,11 @@ void TMediaPlayer::Play()
 void TMediaPlayer::Stop()
 {
     // A synthesizer that is not built yet has played nothing.
-    if (m_chunk && Mix_Playing(m_channel)) {
-        Mix_Pause(m_channel);
+    if (m_chunk && mixer().Mix_Playing(m_channel)) {
+        mixer().Mix_Pause(m_channel);
         m_paused = true;
-    } else if (m_music && Mix_PlayingMusic()) {
-        Mix_PauseMusic();
+    } else if (m_music && mixer().Mix_PlayingMusic()) {
+        mixer().Mix_PauseMusic();
         m_paused = true;
     }
 }
@@ -258,9 +337,9 @@ void TMediaPlayer::Rewind()
     // Wound back by halting: the next Play() starts from the beginning.
     // (FluidSynth music cannot be rewound in place.)
     if (m_chunk)
-        Mix_HaltChannel(m_channel);
+        mixer().Mix_HaltChannel(m_channel);
     else if (m_music)
-        Mix_HaltMusic();
+        mixer().Mix_HaltMusic();
     m_paused = false;
 }
 

@@ -6,14 +6,16 @@
 // start, so Play() after Stop() alone continues.
 //
 // Opening reads the file and checks it: a WAV file is decoded, a MIDI file's
-// header is checked. The synthesizer that plays a MIDI file, with its sound
-// font, is built afterwards on a worker thread, started once the player's
-// window has been painted for the first time (or by the first Play(), which
-// waits for it).
+// header is checked. The program's files may be opened ahead on a worker
+// thread (SoundsOpenedAhead below). The synthesizer that plays a MIDI file,
+// with its sound font, is built afterwards on a worker thread, started once
+// the player's window has been painted for the first time (or by the first
+// Play(), which waits for it).
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <future>
@@ -26,6 +28,20 @@ namespace platform {
 // Opens the audio device once for the program. Throws EMediaError.
 void openAudio();
 void closeAudio();
+
+// Sound files opened ahead on a worker thread while the program goes on:
+// the worker loads the sound library, opens the audio device and opens the
+// files, in this order. While this lives, a player that opens one of these
+// files waits for the worker and takes what it found for the file: the sound,
+// or the error its own opening would have thrown. What no player has taken
+// is given up at the end. One at a time, on the main thread.
+class SoundsOpenedAhead {
+public:
+    explicit SoundsOpenedAhead(const QStringList& fileNames);
+    ~SoundsOpenedAhead();
+    SoundsOpenedAhead(const SoundsOpenedAhead&) = delete;
+    SoundsOpenedAhead& operator=(const SoundsOpenedAhead&) = delete;
+};
 
 } // namespace platform
 

@@ -22,6 +22,33 @@
 using testsupport::programFolder;
 using testsupport::workFolder;
 
+namespace {
+
+// A start that is expected to stop at the application error box: the box's
+// title and text, the windows shown while it was up, and the exit code.
+struct StoppedStart {
+    int result = 0;
+    QString title, text;
+    QStringList windowsShown;
+};
+
+StoppedStart startStoppedByABox()
+{
+    StoppedStart start;
+    testsupport::whenModal([&](QWidget* box) {
+        start.title = box->windowTitle();
+        start.text = testsupport::modalText(box);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != box && w->isVisible())
+                start.windowsShown << w->objectName();
+        testsupport::clickButton(box, "OK");
+    });
+    start.result = runProgram();
+    return start;
+}
+
+} // namespace
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 
@@ -111,28 +138,32 @@ private slots:
             f.write(contents.value(kind));
         }
 
-        QString title, text;
-        QStringList windowsShown;
-        testsupport::whenModal([&](QWidget* box) {
-            title = box->windowTitle();
-            text = testsupport::modalText(box);
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w != box && w->isVisible())
-                    windowsShown << w->objectName();
-            testsupport::clickButton(box, "OK");
-        });
-        const int result = runProgram();
+        const StoppedStart start = startStoppedByABox();
 
         if (kind == "folder")
             QVERIFY(QDir().rmdir(file));
         else
             QFile::remove(file);
         QVERIFY(QFile::rename(away, file));
-        QCOMPARE(result, 1);
-        QCOMPARE(title, QStringLiteral("アプリケーション エラー"));
-        QVERIFY2(text.startsWith(file + QStringLiteral(" を開けません\n")), qPrintable(text));
-        QVERIFY2(text.size() > file.size() + 7, qPrintable(text)); // the reason follows
-        QCOMPARE(windowsShown, QStringList());
+        QCOMPARE(start.result, 1);
+        QCOMPARE(start.title, QStringLiteral("アプリケーション エラー"));
+        QVERIFY2(start.text.startsWith(file + QStringLiteral(" を開けません\n")), qPrintable(start.text));
+        QVERIFY2(start.text.size() > file.size() + 7, qPrintable(start.text)); // the reason follows
+        QCOMPARE(start.windowsShown, QStringList());
+        QVERIFY(!QFileInfo(programFolder() + "/date").exists());
+    }
+
+    void aSoundLibraryThatCannotBeLoadedStopsTheStart()
+    {
+        // Run by a CTest entry of its own, whose loader search path finds a
+        // file that is not a library under the sound library's name first.
+        if (qEnvironmentVariableIsEmpty("HM_TEST_BROKEN_SOUND_LIBRARY"))
+            QSKIP("needs the broken sound library first in LD_LIBRARY_PATH");
+        const StoppedStart start = startStoppedByABox();
+        QCOMPARE(start.result, 1);
+        QCOMPARE(start.title, QStringLiteral("アプリケーション エラー"));
+        QVERIFY2(start.text.contains(QStringLiteral("libSDL2_mixer")), qPrintable(start.text));
+        QCOMPARE(start.windowsShown, QStringList());
         QVERIFY(!QFileInfo(programFolder() + "/date").exists());
     }
 

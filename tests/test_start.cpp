@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <SDL_mixer.h>
+#include "platform/mixerlibrary.h"
 
 using testsupport::driveAFolder;
 using testsupport::programFolder;
@@ -82,7 +82,7 @@ private slots:
         QVERIFY(!f.form->endMP->playing());
         // Wound back: the music is halted, not merely paused, so the next
         // Play starts it from its beginning.
-        QCOMPARE(Mix_PlayingMusic(), 0);
+        QCOMPARE(platform::mixer().Mix_PlayingMusic(), 0);
     }
 
     void theEndMusicIsBuiltOnceTheWindowIsShown()
@@ -103,10 +103,10 @@ private slots:
         endMP->Play();
         QVERIFY(endMP->prepared());
         QVERIFY(endMP->playing());
-        QCOMPARE(Mix_PlayingMusic(), 1);
+        QCOMPARE(platform::mixer().Mix_PlayingMusic(), 1);
         endMP->Stop();
         endMP->Rewind();
-        QCOMPARE(Mix_PlayingMusic(), 0);
+        QCOMPARE(platform::mixer().Mix_PlayingMusic(), 0);
     }
 
     void leavingWhileTheSynthesizerIsBuilt()
