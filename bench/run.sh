@@ -12,6 +12,13 @@
 # Xvfb and openbox are installed, start-up and idle are measured under Xvfb
 # (platform xcb) as well.
 set -e
+# A desktop session runs a D-Bus session bus. Without one (a bare Xvfb), the
+# D-Bus library in Qt and in SDL tries to start one at every program start by
+# forking the whole process, a cost no pupil's desktop pays: measure inside a
+# session bus of our own, as a desktop would have.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    exec dbus-run-session -- "$0" "$@"
+fi
 runs=${1:-10}
 phase=${2:-15}
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -75,8 +82,9 @@ for platform in $platforms; do
         -v dt="$(field "$drill" median_ms)" -v mt="$(field "$minimal" median_ms)" \
         -v ds="$(field "$drill" median_shown_kb)" -v ms="$(field "$minimal" median_shown_kb)" \
         -v dl="$(field "$loaded" median_maxrss_kb)" -v ml="$(field "$minimal" median_maxrss_kb)" 'BEGIN {
-        printf "| start-up to first exposed window, median of %d | %s | %.0f ms | %.0f ms | %.2f | at most 1.5 |\n", n, p, dt, mt, dt / mt
-        printf "| peak memory up to the first exposed window (ru_maxrss), median of %d | %s | %.1f MB | %.1f MB | %.2f | at most 1.5 |\n", n, p, ds / 1024, ms / 1024, ds / ms
+        goal = p == "xcb" ? "at most 1.5" : ""
+        printf "| start-up to first exposed window, median of %d | %s | %.0f ms | %.0f ms | %.2f | %s |\n", n, p, dt, mt, dt / mt, goal
+        printf "| peak memory up to the first exposed window (ru_maxrss), median of %d | %s | %.1f MB | %.1f MB | %.2f | %s |\n", n, p, ds / 1024, ms / 1024, ds / ms, goal
         printf "| peak memory once the end music is loaded (ru_maxrss of the process), median of %d | %s | %.1f MB | %.1f MB | %.2f | |\n", n, p, dl / 1024, ml / 1024, dl / ml
     }' >>"$table"
     "$bin/bench_idle" "$phase" 2>/dev/null | awk -v p="$platform" '/^idle/ {
