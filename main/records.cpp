@@ -6,12 +6,19 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <iconv.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace records {
 
@@ -81,39 +88,158 @@ qsizetype findMarker(const QByteArray& line, qsizetype from)
     return -1;
 }
 
-// Gives the open file `fd` the permission bits `mode`, unless it has them.
-bool setMode(int fd, mode_t mode)
+// An open file, closed at the end of its scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Writes all of `data` from the start of the file, in one write that is
+// repeated only for what a short write left.
+bool writeWhole(int fd, const QByteArray& data)
 {
-    struct stat now{};
-    return fstat(fd, &now) == 0 && ((now.st_mode & 07777) == mode || fchmod(fd, mode) == 0);
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(fd, data.constData() + done, size_t(data.size() - done), off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
-// Puts `data` in place of the whole of the existing file at `path`: a
-// temporary file beside it, with the old file's mode, takes its place only
-// when it is complete. In a folder where no file can be made the file is
-// written in place instead, since it may be written.
+// Holds back the signals that would end the program from outside (SIGTERM,
+// SIGINT, SIGHUP...) for the life of the object; the faults of the program
+// itself stay deliverable.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+        sigset_t held;
+        sigfillset(&held);
+        for (const int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS})
+            sigdelset(&held, s);
+        pthread_sigmask(SIG_BLOCK, &held, &m_saved);
+    }
+    ~HeldSignals() { pthread_sigmask(SIG_SETMASK, &m_saved, nullptr); }
+    HeldSignals(const HeldSignals&) = delete;
+    HeldSignals& operator=(const HeldSignals&) = delete;
+
+private:
+    sigset_t m_saved;
+};
+
+// Replaces the file `target` (a full path without links) by a new file of
+// the same folder that holds `data` and the old file's owner, group and mode,
+// and returns true. Returns false, with the old file and the folder as they
+// were, when that cannot be done: no file can be made in the folder, the
+// owner, group or mode cannot be given to it, or the folder refuses the
+// replacement. Throws platform::EWriteError when the new file cannot be
+// written in full; the old file is then kept.
+bool replaceByNewFile(const QByteArray& target, const struct stat& old, const QByteArray& data)
+{
+    // A short name fits where the sheet's own name takes all the file
+    // system allows; the listing passes over it, as it does not end in ".txt".
+    QByteArray temporary = target.left(target.lastIndexOf('/') + 1) + ".XXXXXX.tmp";
+    const Descriptor file(::mkostemps(temporary.data(), 4, O_CLOEXEC));
+    if (file.get() < 0)
+        return false;
+    auto discard = qScopeGuard([&] { ::unlink(temporary.constData()); });
+
+    if (!writeWhole(file.get(), data))
+        throw platform::EWriteError();
+    // Owner and group first: changing them clears the set-user-id and
+    // set-group-id bits, which the mode then gives back.
+    const mode_t mode = old.st_mode & 07777;
+    struct stat made{};
+    if (::fstat(file.get(), &made) != 0)
+        return false;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+        && ::fchown(file.get(), made.st_uid != old.st_uid ? old.st_uid : uid_t(-1),
+                    made.st_gid != old.st_gid ? old.st_gid : gid_t(-1)) != 0)
+        return false;
+    // The system drops a set-group-id bit it does not allow without failing,
+    // so the mode is read back.
+    if (::fchmod(file.get(), mode) != 0 || ::fstat(file.get(), &made) != 0 || (made.st_mode & 07777) != mode
+        || made.st_uid != old.st_uid || made.st_gid != old.st_gid)
+        return false;
+    if (::fsync(file.get()) != 0)
+        throw platform::EWriteError();
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        return false;
+    discard.dismiss();
+    const Descriptor folder(::open(target.left(std::max<qsizetype>(target.lastIndexOf('/'), 1)).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0)
+        ::fsync(folder.get());
+    return true;
+}
+
+// Makes sure the file has the room for `size` bytes without changing it.
+// A file system that cannot reserve space gets only a content that fits in
+// the blocks the file already holds.
+bool reserveRoom(int fd, const struct stat& st, off_t size)
+{
+    if (size == 0 || ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return true;
+    return (errno == EOPNOTSUPP || errno == ENOSYS) && off_t(st.st_blocks) * 512 >= size;
+}
+
+// Writes `data` over the file `target` in place, keeping its owner, group,
+// mode and links. The old bytes stay untouched until the room for the new
+// ones is made sure of (the process's file-size limit, the space on the
+// disk); then one write puts the whole new content at the start of the file,
+// the file is cut to its length and flushed to the disk. Signals that would
+// end the program from outside wait until that is done. A SIGKILL during the
+// write can still leave the new bytes up to a page boundary followed by the
+// old ones, and one between the write and the cut the old bytes past the new
+// length; a power loss before the flush ends can leave any mix of old and new
+// blocks.
+void writeInPlace(const QByteArray& target, const QByteArray& data, const QString& shownName)
+{
+    const Descriptor file(::open(target.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st{};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw platform::EFCreateError::forPath(shownName);
+    const off_t size = off_t(data.size());
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+        throw platform::EWriteError();
+    if (!reserveRoom(file.get(), st, size))
+        throw platform::EWriteError();
+    const HeldSignals held;
+    if (!writeWhole(file.get(), data) || (st.st_size > size && ::ftruncate(file.get(), size) != 0)
+        || ::fsync(file.get()) != 0)
+        throw platform::EWriteError();
+}
+
+// Puts `data` in place of the whole of the existing file at `path` (a link
+// counts by its target): a new file beside it, with the old file's owner,
+// group and mode, takes its place once it is complete; where that cannot be
+// done, the file is written in place.
 void replaceFile(const QString& path, const QByteArray& data, const QString& shownName)
 {
+    char resolved[PATH_MAX];
     struct stat old{};
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (stat(QFile::encodeName(path).constData(), &old) != 0 || !file.open(QIODevice::WriteOnly))
+    if (!::realpath(QFile::encodeName(path).constData(), resolved) || ::stat(resolved, &old) != 0
+        || !S_ISREG(old.st_mode))
         throw platform::EFCreateError::forPath(shownName);
-    // QSaveFile copies the old permissions only as far as QFile::Permissions
-    // hold them: without the set-group-id bit, and with root's own rights
-    // merged into the owner bits. Written in place, the file keeps its mode.
-    if (!setMode(file.handle(), old.st_mode & 07777)) {
-        file.cancelWriting();
-        throw platform::EFCreateError::forPath(shownName);
-    }
-    // commit() does not notice a short write in its final flush (a full
-    // disk) and would put a cut-off file in place, so flush first.
-    if (file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
-        throw platform::EWriteError();
-    }
-    if (!file.commit())
-        throw platform::EWriteError();
+    const QByteArray target(resolved);
+    if (!replaceByNewFile(target, old, data))
+        writeInPlace(target, data, shownName);
 }
 
 } // namespace
@@ -137,12 +263,25 @@ RecordBuffer::RecordBuffer()
 
 void RecordBuffer::load(const QString& path, const QString& shownName)
 {
-    QFile file(path);
-    if (!rtl::FileExists(path) || !file.open(QIODevice::ReadOnly))
+    // Opened without waiting, so that a FIFO or a device in the file's place
+    // is refused instead of holding the program.
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st{};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw platform::EFOpenError::forPath(shownName);
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw platform::EFOpenError::forPath(shownName);
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    for (;;) {
+        char chunk[65536];
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw platform::EFOpenError::forPath(shownName);
+        if (n == 0)
+            break;
+        data.append(chunk, n);
+    }
 
     QList<QByteArray> lines;
     qsizetype start = 0;
@@ -244,8 +383,9 @@ QStringList listGradeSheets(const QString& folder)
         const QString name = info.fileName();
         if (!name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive))
             continue;
-        // Only a sheet that a finished run can be saved to is offered.
-        if (!rtl::FileIsWritable(info.filePath()))
+        // Only a sheet that can be loaded and that a finished run can be
+        // saved to is offered.
+        if (!rtl::FileIsWritable(info.filePath()) || !info.isReadable())
             continue;
         names.append(rtl::RemoveExtension(name));
     }

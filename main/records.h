@@ -48,17 +48,24 @@ public:
     // Replaces the whole content with the lines of the file. Lines end at
     // CR LF or at a lone LF; a line end after the last line adds no line.
     // Throws platform::EFOpenError naming `shownName` when the file is missing,
-    // is a folder or cannot be read; the buffer is then unchanged.
+    // is not a regular file (a folder, a FIFO) or cannot be read; the buffer
+    // is then unchanged.
     void load(const QString& path, const QString& shownName);
 
     // Writes every line followed by CR LF, creating the file or replacing all
-    // of it at once (a temporary file in the same folder, with the old file's
-    // mode, takes the old file's place only when it is complete; in a folder
-    // where no file can be made, a file that may be written is written in
-    // place). Throws platform::EFCreateError naming `shownName` when the file
-    // cannot be created or may not be written (rtl::FileIsWritable), and
-    // platform::EWriteError when writing fails; the old file is then kept,
-    // unless it was being written in place.
+    // of it. A link is followed to the file it names. The file is replaced
+    // whole: a new file in the same folder, with the old file's owner, group
+    // and mode, takes its place once it is complete. Where that cannot be
+    // done (no file can be made in the folder, the owner or group cannot be
+    // given to it, the folder refuses the replacement) a file that may be
+    // written is written in place, which keeps its owner, group and mode:
+    // only once the room for the new content is sure is it written over the
+    // old one from the start and cut to its length (records.cpp says what an
+    // interruption can leave then). Throws platform::EFCreateError naming
+    // `shownName` when the file cannot be created or may not be written
+    // (rtl::FileIsWritable), and platform::EWriteError when the new content
+    // cannot be written; the old file is then kept as it was (short of a
+    // write in place that fails in the write itself).
     void save(const QString& path, const QString& shownName) const;
 
     // Makes lines 0..199 empty entries (adding lines when the buffer holds
@@ -105,7 +112,7 @@ QByteArray recordLine(const QByteArray& dateBytes, std::int32_t seconds);
 // The grade sheets of the sheet folder, as names without ".txt", in the order
 // the folder lists them (no sorting, duplicates kept). An entry counts when
 // its name ends in ".txt" and it is a file that may be written
-// (rtl::FileIsWritable), as a save needs. Dot-files count like any
+// (rtl::FileIsWritable), as a save needs, and read, as a load needs. Dot-files count like any
 // other file, so a file named ".txt" gives an empty name. A missing folder
 // gives an empty list.
 QStringList listGradeSheets(const QString& folder);

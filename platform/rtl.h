@@ -20,7 +20,8 @@ std::int32_t StrToInt(const QString& text);
 // Today's date in the system's short date format.
 QString TodayText();
 
-// A regular file (not a folder) at the path.
+// Something other than a folder at the path: a regular file, or a FIFO or a
+// device, which counts as a file that is there but cannot be opened.
 bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
 // A regular file (a link counts by its target) that may be written: it is not

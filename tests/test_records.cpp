@@ -13,11 +13,19 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <linux/capability.h>
+#include <linux/fs.h>
 #include <optional>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using records::RecordBuffer;
@@ -88,17 +96,22 @@ private:
 // Takes the capability that lets root write where the permission bits
 // forbid it out of the process's effective set, or puts it back (it stays in
 // the permitted set). True when it is done.
-bool setDacOverride(bool on)
+bool setCapability(int capability, bool on)
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
     if (syscall(SYS_capget, &header, data) != 0)
         return false;
     if (on)
-        data[0].effective |= 1u << CAP_DAC_OVERRIDE;
+        data[0].effective |= 1u << capability;
     else
-        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        data[0].effective &= ~(1u << capability);
     return syscall(SYS_capset, &header, data) == 0;
+}
+
+bool setDacOverride(bool on)
+{
+    return setCapability(CAP_DAC_OVERRIDE, on);
 }
 
 // A folder in which no new file can be made, for the life of the object: its
@@ -134,12 +147,135 @@ int modeOf(const QString& path)
     return stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// The owner, group and permission bits of a file; uid -1 when it is missing.
+struct Ownership {
+    uid_t uid = uid_t(-1);
+    gid_t gid = gid_t(-1);
+    int mode = -1;
+    bool operator==(const Ownership&) const = default;
+};
+
+char* toString(const Ownership& o)
+{
+    return qstrdup(QByteArray::number(int(o.uid)) + ":" + QByteArray::number(int(o.gid)) + " "
+                   + QByteArray::number(o.mode, 8));
+}
+
+Ownership ownershipOf(const QString& path)
+{
+    struct stat st{};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, int(st.st_mode & 07777)};
+}
+
+// The accounts of a school: a teacher, a pupil who shares the class's group
+// with the teacher, and root.
+struct Account {
+    uid_t uid;
+    gid_t gid;
+    QList<gid_t> groups;
+};
+constexpr gid_t classGroup = 3001;
+const Account teacher{2001, 2001, {2001, classGroup}};
+const Account pupil{2002, 2002, {2002, classGroup}};
+const Account root{0, 0, {0}};
+
+Account accountNamed(const QString& name)
+{
+    return name == u"teacher" ? teacher : name == u"pupil" ? pupil : root;
+}
+
+// Takes on the account in a child process of a test that runs as root.
+bool become(const Account& who)
+{
+    if (who.uid == 0)
+        return true;
+    return setgroups(size_t(who.groups.size()), who.groups.constData()) == 0
+           && setresgid(who.gid, who.gid, who.gid) == 0 && setresuid(who.uid, who.uid, who.uid) == 0;
+}
+
+// How a save ended, as a child process's exit code.
+enum SaveEnd { Saved = 0, CannotCreate = 1, WriteFailed = 2, OtherError = 3 };
+
+int saveEnd(const std::function<void()>& save)
+{
+    try {
+        save();
+    } catch (const platform::EFCreateError&) {
+        return CannotCreate;
+    } catch (const platform::EWriteError&) {
+        return WriteFailed;
+    } catch (...) {
+        return OtherError;
+    }
+    return Saved;
+}
+
+// Runs `work` in a child process and gives its exit code, or 128 + the
+// signal that ended it. What the child writes to the descriptor it is given
+// comes back in `output`.
+int inChild(const std::function<int(int)>& work, QByteArray* output = nullptr)
+{
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        _exit(work(pipeFds[1]));
+    }
+    close(pipeFds[1]);
+    QByteArray text;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], chunk, sizeof chunk)) > 0)
+        text.append(chunk, n);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (output)
+        *output = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Sets or clears the immutable flag of a file or folder; true when done.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+void setOwnership(const QString& path, const Account& owner, gid_t group, int mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(chown(name.constData(), owner.uid, group), 0);
+    QCOMPARE(chmod(name.constData(), mode_t(mode)), 0);
+}
+
+// Record file contents of the same length, and a longer one.
+QByteArray sheetBytes(const QByteArray& date, int seconds, int furtherBytes)
+{
+    QList<QByteArray> lines = emptyEntries();
+    lines[0] = records::recordLine(date, seconds);
+    lines << QByteArray(furtherBytes, 'f');
+    return crlfJoined(lines);
+}
+
 } // namespace
 
 class TestRecords : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void shiftJisText_data();
     void shiftJisText();
     void invalidShiftJisDecodesAsReplacement_data();
@@ -165,6 +301,10 @@ private slots:
     void failedWriteKeepsOldFile();
     void saveFollowsTheSheetsPermissions_data();
     void saveFollowsTheSheetsPermissions();
+    void saveKeepsTheSheetWholeAndItsOwners_data();
+    void saveKeepsTheSheetWholeAndItsOwners();
+    void interruptedSaveInPlaceLeavesOneWholeContent_data();
+    void interruptedSaveInPlaceLeavesOneWholeContent();
     void failedLoadKeepsBuffer_data();
     void failedLoadKeepsBuffer();
 
@@ -172,6 +312,7 @@ private slots:
     void floppyPathOfDriveA();
 
     void listsGradeSheets();
+    void listsOnlySheetsThatCanBeLoadedAndSaved();
     void missingSheetFolderListsNothing();
     void plainSheetNames_data();
     void plainSheetNames();
@@ -180,6 +321,9 @@ private slots:
     void malformedFilesReadSafely();
 
 private:
+    // Whether the test may mount file systems of its own; they live in its
+    // own mount namespace and go with it.
+    bool m_canMount = false;
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
 };
@@ -612,12 +756,215 @@ void TestRecords::saveFollowsTheSheetsPermissions()
              oldMode >= 0 || saved ? QStringList{u"sheet.txt"_qs} : QStringList());
 }
 
+void TestRecords::initTestCase()
+{
+    m_canMount = runningAsRoot() && unshare(CLONE_NEWNS) == 0
+                 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+void TestRecords::saveKeepsTheSheetWholeAndItsOwners_data()
+{
+    QTest::addColumn<QString>("folder");  // root (0755), class (teacher's, 2775), sticky (1777), immutable, full
+    QTest::addColumn<QString>("owner");   // of the sheet; empty: a new sheet
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("saver");   // root, root without CAP_FOWNER, pupil
+    QTest::addColumn<int>("nameBytes");   // of the sheet's file name; 0: "sheet.txt"
+    QTest::addColumn<int>("sizeLimit");   // the saver's file-size limit; 0: none
+    QTest::addColumn<bool>("grows");      // the new content needs more room than the old
+    QTest::addColumn<int>("end");
+
+    QTest::newRow("pupil's sheet in root's folder, saved by the pupil")
+        << "root" << "pupil" << 0644 << "pupil" << 0 << 0 << true << int(Saved);
+    QTest::newRow("pupil's sheet, saved by root")
+        << "root" << "pupil" << 0644 << "root" << 0 << 0 << true << int(Saved);
+    QTest::newRow("teacher's group-shared sheet in root's folder, saved by a pupil")
+        << "root" << "teacher" << 0664 << "pupil" << 0 << 0 << true << int(Saved);
+    QTest::newRow("teacher's group-shared sheet in the class's folder, saved by a pupil")
+        << "class" << "teacher" << 0664 << "pupil" << 0 << 0 << true << int(Saved);
+    QTest::newRow("set-group-id sheet of the class, saved by root")
+        << "root" << "teacher" << 02664 << "root" << 0 << 0 << true << int(Saved);
+    QTest::newRow("sticky folder, teacher's group-shared sheet, saved by a pupil")
+        << "sticky" << "teacher" << 0664 << "pupil" << 0 << 0 << true << int(Saved);
+    QTest::newRow("sticky folder, teacher's sheet, saved by root without CAP_FOWNER")
+        << "sticky" << "teacher" << 0644 << "root without CAP_FOWNER" << 0 << 0 << true << int(Saved);
+    QTest::newRow("immutable folder") << "immutable" << "root" << 0644 << "root" << 0 << 0 << true << int(Saved);
+    QTest::newRow("new sheet, 251-byte name") << "root" << "" << 0 << "root" << 251 << 0 << true << int(Saved);
+    QTest::newRow("sheet with a 255-byte name") << "root" << "root" << 0644 << "root" << 255 << 0 << true << int(Saved);
+    QTest::newRow("pupil's sheet with a 255-byte name, saved by the pupil")
+        << "root" << "pupil" << 0644 << "pupil" << 255 << 0 << true << int(Saved);
+    QTest::newRow("file-size limit, replaced") << "root" << "root" << 0644 << "root" << 0 << 2000 << true
+                                               << int(WriteFailed);
+    QTest::newRow("file-size limit, written in place") << "root" << "pupil" << 0644 << "pupil" << 0 << 2000 << true
+                                                       << int(WriteFailed);
+    QTest::newRow("full disk, replaced") << "full" << "root" << 0644 << "root" << 0 << 0 << true << int(WriteFailed);
+    QTest::newRow("full disk, written in place") << "full" << "pupil" << 0644 << "pupil" << 0 << 0 << true
+                                                 << int(WriteFailed);
+    QTest::newRow("full disk, written in place in the room it has")
+        << "full" << "pupil" << 0644 << "pupil" << 0 << 0 << false << int(Saved);
+}
+
+void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, owner);
+    QFETCH(int, mode);
+    QFETCH(QString, saver);
+    QFETCH(int, nameBytes);
+    QFETCH(int, sizeLimit);
+    QFETCH(bool, grows);
+    QFETCH(int, end);
+    if (!runningAsRoot())
+        QSKIP("the sheets of other accounts need a test run as root");
+    if (folder == u"full" && !m_canMount)
+        QSKIP("no file system of a small size can be mounted here");
+
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther | QFile::ExeGroup));
+    const QString dir = top.filePath(u"date"_qs);
+    QVERIFY(QDir().mkdir(dir));
+    std::optional<QScopeGuard<std::function<void()>>> undo;
+    if (folder == u"full") {
+        QCOMPARE(mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k,mode=0755"), 0);
+        undo.emplace([dir] { umount2(QFile::encodeName(dir).constData(), MNT_DETACH); });
+    } else if (folder == u"class") {
+        setOwnership(dir, teacher, classGroup, 02775);
+    } else if (folder == u"sticky") {
+        setOwnership(dir, root, 0, 01777);
+    } else {
+        setOwnership(dir, root, 0, 0755);
+    }
+
+    const QString name = nameBytes ? QString(nameBytes - 4, u'a') + u".txt"_qs : u"sheet.txt"_qs;
+    const QString sheet = dir + u'/' + name;
+    const QByteArray oldContent = sheetBytes("2024/05/05", 83, 100);
+    const QByteArray newContent = sheetBytes("2024/05/06", 84, grows ? 12000 : 100);
+    Ownership before{saver == u"pupil" ? pupil.uid : 0, saver == u"pupil" ? pupil.gid : 0, 0644};
+    if (!owner.isEmpty()) {
+        writeFile(sheet, oldContent);
+        before = {accountNamed(owner).uid, owner == u"root" ? 0 : classGroup, mode};
+        setOwnership(sheet, accountNamed(owner), before.gid, mode);
+    }
+    if (folder == u"full") {
+        // Fills the file system up to its last block.
+        QFile filler(dir + u"/filler"_qs);
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'z');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    } else if (folder == u"immutable") {
+        QVERIFY(setImmutable(dir, true));
+        undo.emplace([dir] { setImmutable(dir, false); });
+    }
+
+    RecordBuffer buffer;
+    writeFile(top.filePath(u"new.txt"_qs), newContent);
+    buffer.load(top.filePath(u"new.txt"_qs), u"new.txt"_qs);
+    const int ended = inChild([&](int) {
+        if (saver == u"root without CAP_FOWNER" && !setCapability(CAP_FOWNER, false))
+            return 99;
+        if (!become(accountNamed(saver)))
+            return 99;
+        umask(022);
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (sizeLimit) {
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(sizeLimit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        return saveEnd([&] { buffer.save(sheet, name); });
+    });
+
+    QCOMPARE(ended, end);
+    QCOMPARE(readFile(sheet), end == Saved ? newContent : oldContent);
+    QCOMPARE(ownershipOf(sheet), before);
+    QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.removeAll(u"filler"_qs);
+    QCOMPARE(entries, QStringList{name});
+}
+
+void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("furtherBytes"); // of the two contents saved in turn
+    QTest::addColumn<int>("moreBytes");
+    QTest::addColumn<int>("rounds");
+    // Held back until the file is whole.
+    QTest::newRow("SIGTERM, sheet of 2 MB") << int(SIGTERM) << 2000000 << 500000 << 20;
+    // A SIGKILL can cut a write only between pages; a sheet fits in one.
+    QTest::newRow("SIGKILL, sheet of one page") << int(SIGKILL) << 100 << 20 << 40;
+}
+
+void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
+{
+    QFETCH(int, signal);
+    QFETCH(int, furtherBytes);
+    QFETCH(int, moreBytes);
+    QFETCH(int, rounds);
+    if (!runningAsRoot())
+        QSKIP("a pupil's sheet in a folder of root's needs a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    const QString sheet = top.filePath(u"sheet.txt"_qs);
+    // The two contents differ all through and in length.
+    const QByteArray shorter = sheetBytes("2024/05/05", 83, furtherBytes).replace('f', 's');
+    const QByteArray longer = sheetBytes("2024/05/06", 84, furtherBytes + moreBytes).replace('f', 'l');
+    RecordBuffer buffers[2];
+    for (int i = 0; i < 2; ++i) {
+        writeFile(sheet, i ? longer : shorter);
+        buffers[i].load(sheet, u"sheet.txt"_qs);
+    }
+    setOwnership(sheet, pupil, pupil.gid, 0644);
+
+    QRandomGenerator random(17);
+    for (int round = 0; round < rounds; ++round) {
+        int ready[2];
+        QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            std::signal(SIGTERM, SIG_DFL); // not the test's crash report
+            if (!become(pupil))
+                _exit(99);
+            for (int i = 0;; i ^= 1) {
+                if (saveEnd([&] { buffers[i].save(sheet, u"sheet.txt"_qs); }) != Saved)
+                    _exit(98);
+                if (i == 1)
+                    (void)!write(ready[1], "x", 1);
+            }
+        }
+        close(ready[1]);
+        char c;
+        QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
+        close(ready[0]);
+        // Somewhere in the following saves.
+        usleep(useconds_t(random.bounded(signal == SIGKILL ? 2000 : 20000)));
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == signal, qPrintable(QString::number(status)));
+
+        const QByteArray now = readFile(sheet);
+        if (signal == SIGKILL && now.size() == longer.size() && now.startsWith(shorter)) {
+            // Killed between the write and the cut: the old bytes past the
+            // new length follow the whole new content.
+            QCOMPARE(now.mid(shorter.size()), longer.mid(shorter.size()));
+        } else {
+            QVERIFY2(now == shorter || now == longer,
+                     qPrintable(u"round %1: %2 bytes"_qs.arg(round).arg(now.size())));
+        }
+        QCOMPARE(ownershipOf(sheet), (Ownership{pupil.uid, pupil.gid, 0644}));
+        QCOMPARE(QDir(top.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"sheet.txt"_qs});
+    }
+}
+
 void TestRecords::failedLoadKeepsBuffer_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("missing file") << u"missing file"_qs;
     QTest::newRow("folder") << u"folder"_qs;
     QTest::newRow("unreadable file") << u"unreadable file"_qs;
+    QTest::newRow("FIFO") << u"FIFO"_qs;
 }
 
 void TestRecords::failedLoadKeepsBuffer()
@@ -634,6 +981,8 @@ void TestRecords::failedLoadKeepsBuffer()
         writeFile(target, crlfJoined(emptyEntries()));
         restore.emplace(target);
         QVERIFY(QFile::setPermissions(target, QFile::WriteOwner));
+    } else if (kind == u"FIFO") {
+        QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0644), 0);
     }
 
     RecordBuffer buffer;
@@ -680,6 +1029,42 @@ void TestRecords::listsGradeSheets()
     QStringList names = records::listGradeSheets(folder);
     names.sort();
     QCOMPARE(names, QStringList({QString(), u"a.b"_qs, u"b"_qs, u"たろう"_qs}));
+}
+
+void TestRecords::listsOnlySheetsThatCanBeLoadedAndSaved()
+{
+    if (!runningAsRoot())
+        QSKIP("sheets of other accounts need a test run as root");
+    QTemporaryDir dir;
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ReadOther | QFile::ExeOther));
+    const struct {
+        const char* name;
+        Account owner;
+        int mode;
+    } sheets[] = {
+        {"own.txt", pupil, 0600},
+        {"write-only.txt", pupil, 0200},
+        {"read-only.txt", pupil, 0400},
+        {"class.txt", teacher, 0664},
+        {"teacher's.txt", teacher, 0644},
+        {"class, write-only.txt", teacher, 0620},
+    };
+    for (const auto& sheet : sheets) {
+        const QString path = dir.filePath(QString::fromUtf8(sheet.name));
+        writeFile(path, empty);
+        setOwnership(path, sheet.owner, sheet.owner.uid == pupil.uid ? pupil.gid : classGroup, sheet.mode);
+    }
+    QByteArray listed;
+    QCOMPARE(inChild([&](int out) {
+                 if (!become(pupil))
+                     return 99;
+                 const QByteArray names = records::listGradeSheets(dir.path()).join(u'|').toUtf8();
+                 return write(out, names.constData(), size_t(names.size())) == names.size() ? 0 : 98;
+             }, &listed),
+             0);
+    QStringList names = QString::fromUtf8(listed).split(u'|');
+    names.sort();
+    QCOMPARE(names, (QStringList{u"class"_qs, u"own"_qs}));
 }
 
 void TestRecords::missingSheetFolderListsNothing()

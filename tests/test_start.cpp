@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include "platform/mixerlibrary.h"
 
 using testsupport::driveAFolder;
@@ -287,6 +289,21 @@ private slots:
         flow::start(f, {expectChecked("kiroku1", script::cancel())});
     }
 
+    void aFloppyFileThatIsAFifoIsNotOpened()
+    {
+        const QByteArray floppy = QFile::encodeName(flow::floppyPath());
+        QCOMPARE(mkfifo(floppy.constData(), 0666), 0);
+        AppFixture f;
+        const QList<QByteArray> bufferBefore = f.form->memo1.lines();
+        QString error;
+        flow::start(f, {script::choose("kiroku1"), script::button("はい(&Y)"), script::box(&error)});
+        QCOMPARE(error.section(u'|', 1), QStringLiteral("ファイル a:\\100dozi.txt は開けません."));
+        QCOMPARE(f.form->memo1.lines(), bufferBefore);
+        struct stat st{};
+        QVERIFY(stat(floppy.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        flow::verifyResetScreen(f, true);
+    }
+
     void gradeSheetIsLoaded()
     {
         makeSheets({"a"});
@@ -308,11 +325,21 @@ private slots:
         QCOMPARE(flow::fileLines(flow::sheetPath("a")), stored);
     }
 
+    void aSheetRemovedAfterStartUpCannotBeLoaded_data()
+    {
+        QTest::addColumn<bool>("fifo"); // a FIFO takes the sheet's place
+        QTest::newRow("removed") << false;
+        QTest::newRow("replaced by a FIFO") << true;
+    }
+
     void aSheetRemovedAfterStartUpCannotBeLoaded()
     {
+        QFETCH(bool, fifo);
         makeSheets({"a"});
         AppFixture f;
         QVERIFY(QFile::remove(flow::sheetPath("a")));
+        if (fifo)
+            QCOMPARE(mkfifo(QFile::encodeName(flow::sheetPath("a")).constData(), 0666), 0);
         const QList<QByteArray> bufferBefore = f.form->memo1.lines();
         QString error;
         flow::start(f, {script::choose("kiroku2"), script::box(&error)});
