@@ -3,4 +3,4 @@
 # Run by hand:  cmake --build <build> --target bench_generation
 #               <build>/bench/bench_generation [generations per type, default 30]
 add_executable(bench_generation ${CMAKE_CURRENT_LIST_DIR}/bench_generation.cpp)
-target_link_libraries(bench_generation PRIVATE hm_problems)
+target_link_libraries(bench_generation PRIVATE hm_core)
