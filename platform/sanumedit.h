@@ -89,6 +89,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    // Qt's own setters and text() would skip the rules above (the digit
+    // rules, the focus moves and OnExit): from outside, the cell offers
+    // only its own calls.
+    using QLineEdit::setText;
+    using QLineEdit::text;
+    using QWidget::setEnabled;
+    using QWidget::setDisabled;
+    using QWidget::setVisible;
+    using QWidget::setHidden;
+    using QWidget::show;
+    using QWidget::hide;
+    using QWidget::setFocus;
+
     void handleKey(QKeyEvent* e);
     void typeCharacter(char c);
     void deleteLast();
