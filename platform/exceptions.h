@@ -1,6 +1,7 @@
 #pragma once
 // The errors of the platform layer. Each carries the message that the
-// standard error box shows; event entry points catch them (see guard.h).
+// standard error box shows; event entry points run their handlers through
+// platform::guarded (platform/messages.h), which catches them and shows it.
 
 #include <QByteArray>
 #include <QString>
