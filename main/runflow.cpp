@@ -369,8 +369,6 @@ void TForm1::goalbtnClick()
         QByteArray bestDate = kirokudata[96 + c].datetext;
         if (besttime == 0 || keika < besttime) {
             besttime = keika;
-            hun = besttime / 60;
-            byou = besttime % 60;
             showTimes(besthunlabel, bestbyoulabel, besttime);
             bestdatelabel->setText(rtl::TodayText());
             bestDate = records::encodeSjis(bestdatelabel->text());

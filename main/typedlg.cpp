@@ -34,7 +34,7 @@ const TypeDialogLayout& layoutOf(int operation)
 } // namespace
 
 TTypeDlg::TTypeDlg(int operation, QWidget* parent)
-    : QDialog(parent), m_operation(operation)
+    : QDialog(parent)
 {
     const auto& look = dialogkit::look(dialogkit::Operation(operation));
     const TypeDialogLayout& layout = layoutOf(operation);

@@ -23,16 +23,12 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    int operation() const { return m_operation; }
     // Number of types, K.
     int typeCount() const { return int(radios.size()); }
     // The checked type k, from 1, the radios tested in the order 1 to K.
     int selectedType() const;
     // Radio k, from 1.
     QRadioButton* radio(int k) const { return radios.at(k - 1); }
-
-private:
-    int m_operation;
 };
 
 class TtasuDlg : public TTypeDlg {
