@@ -125,7 +125,7 @@ private slots:
         flow::solveRun(f);
         QVERIFY(f.form->Image1->isVisibleTo(f.form));
         QCOMPARE(f.form->hunlabel1->blinkRate(), 500);
-        QCOMPARE(f.form->E[1]->Text(), QString::number(f.form->kotae[1]));
+        QCOMPARE(f.form->E[1]->Text(), QString::number(runState(f.form).kotae[1]));
 
         flow::start(f, {script::inspect([&](QWidget*) { flow::verifyResetScreen(f, true); }, script::cancel())});
         flow::verifyResetScreen(f, true);
@@ -210,7 +210,7 @@ private slots:
         AppFixture f;
         const QStringList sheetsBefore = flow::folderState(programFolder() + "/date");
         const QStringList floppyBefore = flow::folderState(driveAFolder());
-        const QList<QByteArray> bufferBefore = f.form->memo1.lines();
+        const QList<QByteArray> bufferBefore = runState(f.form).memo1.lines();
 
         flow::start(f, {[mode](QWidget* w) {
             w->findChild<QRadioButton*>(mode)->setChecked(true);
@@ -219,7 +219,7 @@ private slots:
         flow::verifyResetScreen(f, true);
         QCOMPARE(flow::folderState(programFolder() + "/date"), sheetsBefore);
         QCOMPARE(flow::folderState(driveAFolder()), floppyBefore);
-        QCOMPARE(f.form->memo1.lines(), bufferBefore);
+        QCOMPARE(runState(f.form).memo1.lines(), bufferBefore);
 
         // The radio stays for the next Start.
         flow::start(f, {expectChecked(mode, script::cancel())});
@@ -254,7 +254,7 @@ private slots:
                      },
                      [&](QWidget* w) {
                          floppyAtOperations << w->objectName();
-                         buffer = f.form->memo1.lines();
+                         buffer = runState(f.form).memo1.lines();
                          file = flow::fileLines(flow::floppyPath());
                          floppyAtOperations << flow::folderState(driveAFolder());
                          QMetaObject::invokeMethod(w, "reject");
@@ -298,8 +298,8 @@ private slots:
         flow::start(f, {script::choose("kiroku2"),
                      script::inspect(
                          [&](QWidget*) {
-                             buffer = f.form->memo1.lines();
-                             name = f.form->seisekiname;
+                             buffer = runState(f.form).memo1.lines();
+                             name = runState(f.form).seisekiname;
                          },
                          script::cancel()),
                      script::cancel()});
@@ -313,13 +313,13 @@ private slots:
         makeSheets({"a"});
         AppFixture f;
         QVERIFY(QFile::remove(flow::sheetPath("a")));
-        const QList<QByteArray> bufferBefore = f.form->memo1.lines();
+        const QList<QByteArray> bufferBefore = runState(f.form).memo1.lines();
         QString error;
         flow::start(f, {script::choose("kiroku2"), script::box(&error)});
         QCOMPARE(error.section(u'|', 1),
                  QStringLiteral("ファイル %1 は開けません.").arg(programFolder() + "/date/a.txt"));
-        QCOMPARE(f.form->seisekiname, QStringLiteral("a"));
-        QCOMPARE(f.form->memo1.lines(), bufferBefore);
+        QCOMPARE(runState(f.form).seisekiname, QStringLiteral("a"));
+        QCOMPARE(runState(f.form).memo1.lines(), bufferBefore);
         flow::verifyResetScreen(f, true);
         QVERIFY(f.form->N2->isEnabled());
     }
@@ -530,13 +530,13 @@ private slots:
     void everyTypeOkGeneratesAnew()
     {
         AppFixture f;
-        WatchingClock clock(f.d().Frandom);
-        f.form->generationClock = &clock;
+        WatchingClock clock(f.startUpFrandom);
+        runState(f.form).generationClock = &clock;
         QList<problems::Tables> generated;
         QList<int> windowsAtSizeDialog;
         auto atSize = [&](QWidget*) {
-            generated << f.form->problem;
-            windowsAtSizeDialog << int(WatchingClock::generationWindows(f.d().Frandom).size());
+            generated << runState(f.form).problem;
+            windowsAtSizeDialog << int(WatchingClock::generationWindows(f.startUpFrandom).size());
         };
         flow::start(f, {script::choose("kiroku0"), script::choose("kake"), script::choose("kake4"),
                      script::inspect(atSize, script::cancel()), script::ok(), script::ok(),
@@ -548,7 +548,7 @@ private slots:
         QCOMPARE(clock.maxShown, 1);
         QCOMPARE(clock.minShown, 1);
         QCOMPARE(windowsAtSizeDialog, (QList<int>{0, 0}));
-        QVERIFY(WatchingClock::generationWindows(f.d().Frandom).isEmpty());
+        QVERIFY(WatchingClock::generationWindows(f.startUpFrandom).isEmpty());
     }
 };
 
