@@ -181,7 +181,8 @@ private:
     void createMenu();
     void bindCell(int n);
     void clickN2();
-    void typeStep(TTypeDlg* dialog, int firstTypeNumber);
+    void typeStep(problems::Operation operation);
+    TTypeDlg* typeDialog(problems::Operation operation) const;
     void showTimes(QLabel* minutes, QLabel* seconds, std::int32_t time);
     void hideGrid();
     void disableCells();

@@ -2,6 +2,8 @@
 // The type dialogs `tasuDlg`, `hikudlg` and `kakedlg`: one problem type of
 // the chosen operation. All three follow one layout rule over the radio k.
 
+#include "problems/operations.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -13,8 +15,7 @@ class QRadioButton;
 class TTypeDlg : public QDialog {
     Q_OBJECT
 public:
-    // operation: 0 addition (7 types), 1 subtraction (5), 2 multiplication (4).
-    explicit TTypeDlg(int operation, QWidget* parent = nullptr);
+    explicit TTypeDlg(problems::Operation operation, QWidget* parent = nullptr);
 
     QFrame* Bevel1 = nullptr;
     QLabel* Label1 = nullptr;              // heading on the operation's colour
@@ -34,17 +35,17 @@ public:
 class TtasuDlg : public TTypeDlg {
     Q_OBJECT
 public:
-    explicit TtasuDlg(QWidget* parent = nullptr) : TTypeDlg(0, parent) {}
+    explicit TtasuDlg(QWidget* parent = nullptr) : TTypeDlg(problems::Operation::add, parent) {}
 };
 
 class Thikudlg : public TTypeDlg {
     Q_OBJECT
 public:
-    explicit Thikudlg(QWidget* parent = nullptr) : TTypeDlg(1, parent) {}
+    explicit Thikudlg(QWidget* parent = nullptr) : TTypeDlg(problems::Operation::subtract, parent) {}
 };
 
 class Tkakedlg : public TTypeDlg {
     Q_OBJECT
 public:
-    explicit Tkakedlg(QWidget* parent = nullptr) : TTypeDlg(2, parent) {}
+    explicit Tkakedlg(QWidget* parent = nullptr) : TTypeDlg(problems::Operation::multiply, parent) {}
 };

@@ -363,6 +363,62 @@ private slots:
         QCOMPARE(opened, (QStringList{"hikudlg", "kigoudlg", "kakedlg"}));
     }
 
+    void everyTypeRadioShowsItsOperationAndGeneratesItsType_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("typeNumber");
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("side");
+        struct Row {
+            const char* operation;
+            int types;
+            const char* sign;
+            const char* top;
+            const char* side;
+        };
+        const Row rows[] = {
+            {"tasu", 7, "＋", "た　さ　れ　る　数", "た　す　数"},
+            {"hiku", 5, "－", "ひ　か　れ　る　数", "ひ　く　数"},
+            {"kake", 4, "×", "か　け　ら　れ　る　数", "か　け　る　数"},
+        };
+        int typeNumber = 0;
+        for (const Row& r : rows)
+            for (int k = 1; k <= r.types; ++k, ++typeNumber)
+                QTest::addRow("%s%d", r.operation, k) << r.operation << QString(r.operation + QString::number(k))
+                                                     << typeNumber << r.sign << r.top << r.side;
+    }
+
+    void everyTypeRadioShowsItsOperationAndGeneratesItsType()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, type);
+        QFETCH(int, typeNumber);
+        QFETCH(QString, sign);
+        QFETCH(QString, top);
+        QFETCH(QString, side);
+        AppFixture f;
+        TForm1* w = f.form;
+        SteppingClock sameClock = f.clock;
+        problems::Tables expected;
+        problems::generate(typeNumber, expected, sameClock);
+        auto atSize = [&](QWidget*) {
+            QCOMPARE(w->kigoulabel->text(), sign);
+            QCOMPARE(w->uelabel->text(), top);
+            QCOMPARE(w->yokolabel->text(), side);
+            QCOMPARE(w->typeNumber(), typeNumber);
+            const problems::Tables& generated = runState(w).problem;
+            QCOMPARE(generated.uekazu, expected.uekazu);
+            QCOMPARE(generated.yokokazu, expected.yokokazu);
+            QCOMPARE(generated.kotae, expected.kotae);
+        };
+        const QByteArray operationName = operation.toLatin1(), typeName = type.toLatin1();
+        flow::start(f, {script::choose("kiroku0"), script::choose(operationName.constData()),
+                        script::choose(typeName.constData()), script::inspect(atSize, script::cancel()),
+                        script::cancel(), script::cancel()});
+    }
+
     void sizeCancelReturnsToTheOperationDialog()
     {
         AppFixture f;
