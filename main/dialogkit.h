@@ -3,12 +3,12 @@
 // controls placed at pixel positions of the client area, the tab chain, and
 // how the three operations and their problem types look in the windows.
 
+#include "problems/operations.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
 #include <QString>
-
-#include "problems/operations.h"
 
 #include <initializer_list>
 
