@@ -1,7 +1,14 @@
 #include "main/form1.h"
 
 #include "main/aboutbox.h"
+#include "main/createdlg.h"
+#include "main/frandom.h"
 #include "main/helpdlg.h"
+#include "main/jyunbidlg.h"
+#include "main/kigoudlg.h"
+#include "main/kirokudlg.h"
+#include "main/masudlg.h"
+#include "main/typedlg.h"
 #include "platform/blinklabel.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -101,6 +108,7 @@ TForm1::TForm1(QWidget* parent)
 
     setFixedSize(sizeHint());
     FormCreate();
+    createDialogs();
 }
 
 TForm1::~TForm1()
@@ -342,6 +350,28 @@ void TForm1::FormCreate()
         rtl::CreateDir(folder); // a folder that cannot be made is not reported
     hideGrid();
     disableCells();
+}
+
+void TForm1::createDialogs()
+{
+    // Created once each, in this order, hidden, and owned by this window.
+    dlg.kirokudlg = new Tkirokudlg(memo1, nullptr, sheetFolder(), this);
+    dlg.createdlg = new Tcreatedlg(this);
+    dlg.kirokudlg->setCreatedlg(dlg.createdlg);
+    dlg.kigoudlg = new Tkigoudlg(this);
+    dlg.tasuDlg = new TtasuDlg(this);
+    dlg.hikudlg = new Thikudlg(this);
+    dlg.kakedlg = new Tkakedlg(this);
+    dlg.masudlg = new Tmasudlg(this);
+    dlg.jyunbiDlg = new TjyunbiDlg(this);
+    // A generation window takes its place in the order but is never shown:
+    // each generation makes its own (typeStep).
+    new TFrandom(this);
+    dlg.AboutBox = new TAboutBox(this);
+    dlg.helpDlg = new ThelpDlg(this);
+
+    connect(dlg.masudlg, &Tmasudlg::sizeClicked, this,
+            [this](int sizeNumber) { guarded([&] { masuClick(sizeNumber); }); });
 }
 
 QString TForm1::sheetFolder() const

@@ -60,10 +60,4 @@ public:
     using Exception::Exception;
 };
 
-// A window timer that the system cannot give: "タイマーを取得できません".
-class EOutOfResources : public Exception {
-public:
-    using Exception::Exception;
-};
-
 } // namespace platform

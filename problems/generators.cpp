@@ -33,6 +33,17 @@ constexpr std::array<GeneratorInfo, typeCount> generators{{
     {"bkake4Click", {0, 99},  {0, 9},   multiply, none,              topsLeftsAnswers},
 }};
 
+// Each operation's rows follow one another in the order of the operations.
+constexpr bool rowsFollowTheOperations()
+{
+    for (const Operation op : {add, subtract, multiply})
+        for (int k = 1; k <= info(op).typeCount; ++k)
+            if (generators[static_cast<std::size_t>(typeNumber(op, k))].operation != op)
+                return false;
+    return true;
+}
+static_assert(rowsFollowTheOperations());
+
 enum class Side { top, left };
 
 std::int32_t answer(Operation operation, std::int32_t top, std::int32_t left)
