@@ -154,9 +154,10 @@ void TForm1::N2Click()
         startScreenReset();
         return;
     }
-    if (records->kiroku0->isChecked()) {
-        kigoubtnClick();
-    } else if (records->kiroku1->isChecked()) {
+    switch (records->recording()) {
+    case Tkirokudlg::Recording::none:
+        break;
+    case Tkirokudlg::Recording::floppy: {
         if (!confirm(this, QStringLiteral("フロッピーを入れましたか？"))) {
             inform(this, QStringLiteral("フロッピーを入れてください"));
             return;
@@ -166,14 +167,16 @@ void TForm1::N2Click()
             memo1.load(path, floppyName());
         else
             memo1.createEmpty(path, floppyName());
-        kigoubtnClick();
-    } else {
-        const int selected = records->kirokucombo->currentIndex();
-        seisekiname = selected >= 0 ? records->kirokucombo->itemText(selected) : QString();
-        const QString path = sheetFolder() + u'/' + seisekiname + QStringLiteral(".txt");
-        memo1.load(path, path);
-        kigoubtnClick();
+        break;
     }
+    case Tkirokudlg::Recording::sheet: {
+        seisekiname = records->selectedSheet();
+        const QString path = records::sheetPath(sheetFolder(), seisekiname);
+        memo1.load(path, path);
+        break;
+    }
+    }
+    kigoubtnClick();
 }
 
 // ---- Operation and type steps ----
@@ -287,17 +290,19 @@ void TForm1::masubtnClick()
         return;
     }
 
-    if (dlg.kirokudlg->kiroku0->isChecked()) {
+    if (dlg.kirokudlg->recording() == Tkirokudlg::Recording::none) {
         for (QLabel* label : {maedatelabel, maehunlabel, maebyoulabel, bestdatelabel, besthunlabel,
                               bestbyoulabel})
             label->clear();
     } else {
         kirokudata = records::scan(memo1);
         const int c = records::combinationIndex(typeNumber(), sizeNumber());
-        maedatelabel->setText(records::decodeSjis(kirokudata[c].datetext));
-        bestdatelabel->setText(records::decodeSjis(kirokudata[96 + c].datetext));
-        maetime = records::timeOf(kirokudata[c]);
-        besttime = records::timeOf(kirokudata[96 + c]);
+        const records::t100data& previous = kirokudata[records::previousLine(c)];
+        const records::t100data& best = kirokudata[records::bestLine(c)];
+        maedatelabel->setText(records::decodeSjis(previous.datetext));
+        bestdatelabel->setText(records::decodeSjis(best.datetext));
+        maetime = records::timeOf(previous);
+        besttime = records::timeOf(best);
         showTimes(maehunlabel, maebyoulabel, maetime);
         showTimes(besthunlabel, bestbyoulabel, besttime);
     }
@@ -363,17 +368,18 @@ void TForm1::goalbtnClick()
             E[grid::cellAt(r, c)]->SetVisible(false);
     Image1->show();
 
-    if (!dlg.kirokudlg->kiroku0->isChecked()) {
+    if (dlg.kirokudlg->recording() != Tkirokudlg::Recording::none) {
         const int c = records::combinationIndex(typeNumber(), sizeNumber());
-        QByteArray bestDate = kirokudata[96 + c].datetext;
-        if (besttime == 0 || keika < besttime) {
-            besttime = keika;
+        const QString today = rtl::TodayText();
+        const QByteArray todayBytes = records::encodeSjis(today);
+        const records::BestTime best = records::bestTimeAfter(kirokudata[records::bestLine(c)], keika, todayBytes);
+        if (best.isNew) {
+            besttime = best.seconds;
             showTimes(besthunlabel, bestbyoulabel, besttime);
-            bestdatelabel->setText(rtl::TodayText());
-            bestDate = records::encodeSjis(bestdatelabel->text());
+            bestdatelabel->setText(today);
         }
-        memo1.replaceLine(96 + c, records::recordLine(bestDate, besttime));
-        memo1.replaceLine(c, records::recordLine(records::encodeSjis(rtl::TodayText()), keika));
+        memo1.replaceLine(records::bestLine(c), records::recordLine(best.datetext, best.seconds));
+        memo1.replaceLine(records::previousLine(c), records::recordLine(todayBytes, keika));
         saveRecordFile();
     }
     keika = hun = byou = 0;
@@ -381,10 +387,10 @@ void TForm1::goalbtnClick()
 
 void TForm1::saveRecordFile()
 {
-    if (dlg.kirokudlg->kiroku1->isChecked()) {
+    if (dlg.kirokudlg->recording() == Tkirokudlg::Recording::floppy) {
         memo1.save(rtl::MapDrivePath(floppyName()), floppyName());
     } else {
-        const QString path = sheetFolder() + u'/' + seisekiname + QStringLiteral(".txt");
+        const QString path = records::sheetPath(sheetFolder(), seisekiname);
         memo1.save(path, path);
     }
 }

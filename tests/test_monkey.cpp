@@ -367,7 +367,7 @@ private:
             ++runsStarted;
         if (!finished && form->Image1->isVisibleTo(form)) {
             ++runsCompleted;
-            ++completedByRecording[form->dialogs().kirokudlg->recordingMode()];
+            ++completedByRecording[int(form->dialogs().kirokudlg->recording())];
         }
     }
 
