@@ -11,7 +11,13 @@
 
 #include <exception>
 #include <optional>
+#include <system_error>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::mixer;
 
@@ -24,7 +30,28 @@ std::function<void(const TMediaPlayer&)>& playObserver()
 }
 
 bool audioOpen = false;
-int nextChannel = 0;
+
+// The mixer channels the WAV players hold, one each, given back when a
+// player goes.
+std::vector<bool> channelsTaken;
+
+int takeChannel()
+{
+    int channel = 0;
+    while (channel < int(channelsTaken.size()) && channelsTaken[channel])
+        ++channel;
+    if (channel == int(channelsTaken.size()))
+        channelsTaken.push_back(true);
+    channelsTaken[channel] = true;
+    if (channel >= mixer().Mix_AllocateChannels(-1))
+        mixer().Mix_AllocateChannels(channel + 1);
+    return channel;
+}
+
+void giveBackChannel(int channel)
+{
+    channelsTaken[channel] = false;
+}
 
 QString mixerError()
 {
@@ -43,11 +70,23 @@ platform::EMediaError cannotOpen(const QString& fileName, const QString& reason)
     return platform::EMediaError(QStringLiteral("%1 を開けません\n%2").arg(fileName, reason));
 }
 
+// Only a regular file is read. It is opened without waiting, so that a
+// named pipe with no writer is refused at once instead of holding the start.
 QByteArray readSoundFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotOpen(fileName, qt_error_string(errno));
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw cannotOpen(fileName, QStringLiteral("not a regular file"));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw cannotOpen(fileName, file.errorString());
+    }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw cannotOpen(fileName, file.errorString());
@@ -113,7 +152,8 @@ OpenedSound openSound(const QString& fileName)
 std::future<std::vector<OpenedSound>> openingAhead;
 std::vector<OpenedSound> openedAhead;
 
-// Runs on the worker thread: the library, the device and each file in turn.
+// Runs on the worker thread: the library, the device and each file in turn,
+// up to the first that cannot be opened.
 std::vector<OpenedSound> openAll(const QStringList& fileNames)
 {
     std::vector<OpenedSound> sounds;
@@ -122,6 +162,7 @@ std::vector<OpenedSound> openAll(const QStringList& fileNames)
             sounds.push_back(openSound(fileName));
         } catch (...) {
             sounds.push_back({fileName, nullptr, {}, std::current_exception()});
+            break;
         }
     }
     if (audioOpen)
@@ -145,9 +186,9 @@ std::optional<OpenedSound> takeOpenedAhead(const QString& fileName)
     return std::nullopt;
 }
 
-// Runs on the worker thread: builds the synthesizer, loads its sound font and
-// the song. Null when the mixer cannot (then the music is not heard).
-Mix_Music* buildMusic(const QByteArray& midi)
+// Builds the synthesizer, loads its sound font and the song. Null when the
+// mixer cannot (then the music is not heard).
+Mix_Music* loadMusic(const QByteArray& midi)
 {
     // FluidSynth loads the sound font's samples in an OpenMP team of one
     // thread per core, whose threads go on spinning afterwards; one thread
@@ -155,7 +196,16 @@ Mix_Music* buildMusic(const QByteArray& midi)
     if (mixer().omp_set_num_threads)
         mixer().omp_set_num_threads(1);
     SDL_RWops* source = mixer().SDL_RWFromConstMem(midi.constData(), int(midi.size()));
-    Mix_Music* music = source ? mixer().Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
+    return source ? mixer().Mix_LoadMUSType_RW(source, MUS_MID, 1) : nullptr;
+}
+
+// Runs on a worker thread: frees the song played before, if any, and loads
+// the song afresh.
+Mix_Music* buildMusic(const QByteArray& midi, Mix_Music* played)
+{
+    if (played)
+        mixer().Mix_FreeMusic(played);
+    Mix_Music* music = loadMusic(midi);
     // SDL keeps thread-local data (its error text) that only its own threads
     // give back when they end.
     mixer().SDL_TLSCleanup();
@@ -194,13 +244,16 @@ void closeAudio()
     mixer().Mix_Quit();
     mixer().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioOpen = false;
-    nextChannel = 0;
 }
 
 SoundsOpenedAhead::SoundsOpenedAhead(const QStringList& fileNames)
 {
     Q_ASSERT(!openingAhead.valid() && openedAhead.empty());
-    openingAhead = std::async(std::launch::async, openAll, fileNames);
+    try {
+        openingAhead = std::async(std::launch::async, openAll, fileNames);
+    } catch (const std::system_error&) {
+        // No thread to be had: each player opens its own file as it loads.
+    }
 }
 
 SoundsOpenedAhead::~SoundsOpenedAhead()
@@ -224,6 +277,8 @@ TMediaPlayer::~TMediaPlayer()
 {
     if (m_building.valid())
         m_music = m_building.get(); // a synthesizer still loading is waited for
+    if (m_channel >= 0)
+        giveBackChannel(m_channel);
     if (!audioOpen)
         return; // the device, and with it every sound, is gone already
     if (m_chunk) {
@@ -245,7 +300,7 @@ void TMediaPlayer::Open()
     m_chunk = sound.chunk;
     m_midi = sound.midi;
     if (m_chunk) {
-        m_channel = nextChannel++;
+        m_channel = takeChannel();
     } else if (auto* widget = qobject_cast<QWidget*>(parent())) {
         // The synthesizer is built once the window is on the screen.
         widget->window()->installEventFilter(this);
@@ -273,7 +328,17 @@ void TMediaPlayer::Prepare()
 {
     if (m_midi.isEmpty() || m_music || m_building.valid())
         return;
-    m_building = std::async(std::launch::async, buildMusic, m_midi);
+    startBuilding(nullptr);
+}
+
+bool TMediaPlayer::startBuilding(Mix_Music* played)
+{
+    try {
+        m_building = std::async(std::launch::async, buildMusic, m_midi, played);
+        return true;
+    } catch (const std::system_error&) {
+        return false; // no thread to be had: music() builds it when it is needed
+    }
 }
 
 bool TMediaPlayer::prepared() const
@@ -288,6 +353,8 @@ Mix_Music* TMediaPlayer::music()
     Prepare();
     if (m_building.valid())
         m_music = m_building.get();
+    else if (!m_music)
+        m_music = loadMusic(m_midi);
     return m_music;
 }
 
@@ -316,6 +383,7 @@ void TMediaPlayer::Play()
             mixer().Mix_ResumeMusic();
         else if (!mixer().Mix_PlayingMusic())
             mixer().Mix_PlayMusic(music, 1);
+        m_musicStarted = true;
     }
     m_paused = false;
 }
@@ -334,12 +402,19 @@ void TMediaPlayer::Stop()
 
 void TMediaPlayer::Rewind()
 {
-    // Wound back by halting: the next Play() starts from the beginning.
-    // (FluidSynth music cannot be rewound in place.)
-    if (m_chunk)
+    // A halted channel plays its chunk from the start. The synthesizer cannot
+    // be wound back, and a halted song goes on from where it stopped: once it
+    // has been played, the song is loaded afresh from its bytes on a worker
+    // thread, and the next Play() waits for it.
+    if (m_chunk) {
         mixer().Mix_HaltChannel(m_channel);
-    else if (m_music)
+    } else if (m_music && m_musicStarted) {
         mixer().Mix_HaltMusic();
+        Mix_Music* const played = std::exchange(m_music, nullptr);
+        if (!startBuilding(played))
+            mixer().Mix_FreeMusic(played);
+        m_musicStarted = false;
+    }
     m_paused = false;
 }
 
