@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <signal.h>
 #include <cstring>
@@ -136,9 +137,17 @@ public:
                 sigemptyset(&pipeSignal);
                 sigaddset(&pipeSignal, SIGPIPE);
                 pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-                const int fd = ::open(QFile::encodeName(m_name).constData(), O_WRONLY);
+                // The pipe is opened without waiting, again and again until a
+                // reader has it open: a writer blocked in open() would miss a
+                // reader that came and went before it got there, and could
+                // then never be ended.
+                const QByteArray path = QFile::encodeName(m_name);
+                int fd = -1;
+                while (!m_released && (fd = ::open(path.constData(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (fd < 0)
                     return;
+                ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
                 if (!m_released)
                     m_read = true;
                 if (::write(fd, content.constData(), size_t(content.size())) < 0) {
@@ -154,16 +163,14 @@ public:
         QFile::rename(m_name + ".away", m_name);
     }
     bool made() const { return m_made; }
-    // Whether anything but release() has opened the pipe for reading.
+    // Whether a reader has opened the pipe.
     bool read() { return release(), m_read; }
 
 private:
     bool release()
     {
         if (m_writer.joinable()) {
-            // A reader that comes and goes lets the writer's open return.
             m_released = true;
-            ::close(::open(QFile::encodeName(m_name).constData(), O_RDONLY | O_NONBLOCK));
             m_writer.join();
         }
         return true;
