@@ -36,13 +36,6 @@ namespace {
 const QString gothic = QStringLiteral("ＭＳ ゴシック");
 const QString pgothic = QStringLiteral("ＭＳ Ｐゴシック");
 
-// The sound players' files in the working folder, in the order they open:
-// badMP's, goodMP's, endMP's.
-QStringList soundFiles()
-{
-    return {QStringLiteral("bad.wav"), QStringLiteral("good.wav"), QStringLiteral("End.mid")};
-}
-
 QString cellName(int n)
 {
     return QStringLiteral("E%1").arg(n, 3, 10, QLatin1Char('0'));
@@ -74,9 +67,8 @@ TForm1::TForm1(QWidget* parent)
     setFont(platform::font(pgothic, 12));
     setFocusPolicy(Qt::NoFocus);
 
-    // The sound files open on a worker thread while the controls are built;
-    // the players below take them.
-    const SoundsOpenedAhead sounds(soundFiles());
+    // The sound files open on a worker thread while the controls are built.
+    SoundFiles soundFiles({QStringLiteral("bad.wav"), QStringLiteral("good.wav"), QStringLiteral("End.mid")});
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -92,16 +84,10 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->OnTimer = [this]() { Timer1Timer(); };
 
-    // The players open their files as they finish loading, in this order.
-    badMP = new TMediaPlayer(this);
-    goodMP = new TMediaPlayer(this);
-    endMP = new TMediaPlayer(this);
-    TMediaPlayer* const players[] = {badMP, goodMP, endMP};
-    const QStringList files = soundFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        players[i]->setFileName(files[i]);
-        players[i]->Open();
-    }
+    std::vector<Sound> sounds = soundFiles.take();
+    badMP = new TMediaPlayer(std::move(sounds[0]), this);
+    goodMP = new TMediaPlayer(std::move(sounds[1]), this);
+    endMP = new TMediaPlayer(std::move(sounds[2]), this);
     badMP->setObjectName(QStringLiteral("badMP"));
     goodMP->setObjectName(QStringLiteral("goodMP"));
     endMP->setObjectName(QStringLiteral("endMP"));
