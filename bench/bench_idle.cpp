@@ -9,6 +9,7 @@
 //   bench_idle [seconds per phase, default 15]
 
 #include "main/app.h"
+#include "tests/runstate.h"
 #include "platform/blinklabel.h"
 #include "platform/mediaplayer.h"
 #include "platform/sanumedit.h"
@@ -93,15 +94,15 @@ int main(int argc, char* argv[])
     script.stop();
     if (form->Timer1->interval() != 1000)
         fail("the run did not start");
-    const int before = form->keika;
+    const int before = runState(form).keika;
     measure("run, clock ticking", limit);
-    std::printf("     (the clock counted %d s)\n", form->keika - before);
+    std::printf("     (the clock counted %d s)\n", runState(form).keika - before);
 
     // Every cell answered right, in cell order, as Enter would judge them.
     for (int n = 1; n <= TForm1::cellCount; ++n) {
         if (!form->E[n]->Enabled())
             continue;
-        form->E[n]->SetText(QString::number(form->kotae[n]));
+        form->E[n]->SetText(QString::number(runState(form).kotae[n]));
         form->judgeActiveCell(n);
     }
     if (!form->Image1->isVisible() || form->hunlabel1->blinkRate() != 500)

@@ -23,7 +23,7 @@ runs=${1:-10}
 phase=${2:-15}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHYAKUMASU_BENCH=ON >/dev/null
 cmake --build "$build" --target bench_launch bench_startup bench_loaded bench_minimal bench_idle bench_generation \
       -j"$(nproc)" >/dev/null
 bin="$build/bench"

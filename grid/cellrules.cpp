@@ -30,16 +30,15 @@ int nextOpenCell(int n, const IsOpen& isOpen)
     return 0;
 }
 
-int arrowTarget(int n, int key, const IsOpen& isOpen)
+int arrowTarget(int n, Direction direction, const IsOpen& isOpen)
 {
     int dRow = 0;
     int dColumn = 0;
-    switch (key) {
-    case keyUp: dRow = -1; break;
-    case keyDown: dRow = 1; break;
-    case keyLeft: dColumn = -1; break;
-    case keyRight: dColumn = 1; break;
-    default: return 0;
+    switch (direction) {
+    case Direction::up: dRow = -1; break;
+    case Direction::down: dRow = 1; break;
+    case Direction::left: dColumn = -1; break;
+    case Direction::right: dColumn = 1; break;
     }
     int row = rowOf(n) + dRow;
     int column = columnOf(n) + dColumn;

@@ -32,12 +32,12 @@ using IsOpen = std::function<bool(int cell)>;
 // n+1..100, then 1..n-1; 0 when none is left.
 int nextOpenCell(int n, const IsOpen& isOpen);
 
-// Virtual-key codes of the arrow keys.
-enum ArrowKey { keyLeft = 37, keyUp = 38, keyRight = 39, keyDown = 40 };
+// The direction of an arrow key.
+enum class Direction { left, up, right, down };
 
 // The cell an arrow key moves to from cell n: the nearest open cell in that
 // direction within the cell's own column or row, without wrapping; 0 when
-// there is none or the key is no arrow key.
-int arrowTarget(int n, int key, const IsOpen& isOpen);
+// there is none.
+int arrowTarget(int n, Direction direction, const IsOpen& isOpen);
 
 } // namespace grid

@@ -4,11 +4,14 @@
 
 #include "grid/cellrules.h"
 #include "main/form1.h"
+#include "platform/keycodes.h"
 #include "platform/look.h"
 #include "platform/mediaplayer.h"
 #include "platform/sanumedit.h"
 
 #include <QLabel>
+
+#include <optional>
 
 using namespace platform;
 
@@ -16,6 +19,18 @@ namespace {
 
 const QColor crossYellow = bgr(0x9BFFFF);
 const QColor activeOrange = bgr(0x4080FF);
+
+// The direction of an arrow key's code; none for any other key.
+std::optional<grid::Direction> arrowDirection(int code)
+{
+    switch (code) {
+    case vk::left: return grid::Direction::left;
+    case vk::up: return grid::Direction::up;
+    case vk::right: return grid::Direction::right;
+    case vk::down: return grid::Direction::down;
+    default: return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -51,14 +66,17 @@ void TForm1::EExit(int n)
 
 void TForm1::EKeyDown(int n, int& key, Qt::KeyboardModifiers)
 {
-    const int target = grid::arrowTarget(n, key, [this](int m) { return E[m]->Enabled(); });
+    const std::optional<grid::Direction> direction = arrowDirection(key);
+    if (!direction)
+        return;
+    const int target = grid::arrowTarget(n, *direction, [this](int m) { return E[m]->Enabled(); });
     if (target)
         E[target]->SetFocus();
 }
 
 void TForm1::EKeyPress(int n, char& key)
 {
-    if (key != 13)
+    if (key != ascii::enter)
         return;
     judgeActiveCell(n);
     key = 0;

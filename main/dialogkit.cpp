@@ -14,6 +14,9 @@
 #include <QRadioButton>
 #include <QApplication>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // Radio buttons of one parent form one group, and the keyboard treats the
@@ -196,14 +199,45 @@ void showPicture(QLabel* label, const QString& path)
     }
 }
 
-const OperationLook& look(Operation op)
+const OperationLook& look(problems::Operation op)
 {
-    static const OperationLook looks[] = {
-        {"tasu", "tasuDlg", QStringLiteral("たし算（７タイプ）"), QColor(0, 0, 255)},
-        {"hiku", "hikudlg", QStringLiteral("ひき算（５タイプ）"), QColor(0, 128, 0)},
-        {"kake", "kakedlg", QStringLiteral("かけ算（４タイプ）"), QColor(255, 0, 0)},
+    // The heading counts the operation's types in a full-width digit.
+    const auto heading = [](const char* title, problems::Operation op) {
+        static_assert(std::ranges::all_of(problems::operations, [](const auto& o) { return o.typeCount <= 9; }));
+        return QString::fromUtf8(title) + u'（' + QChar(u'０' + problems::info(op).typeCount)
+               + QStringLiteral("タイプ）");
     };
-    return looks[op];
+    using enum problems::Operation;
+    static const OperationLook looks[] = {
+        {"tasu", "tasuDlg", heading("たし算", add), QColor(0, 0, 255), "た　さ　れ　る　数", "た　す　数", 397},
+        {"hiku", "hikudlg", heading("ひき算", subtract), QColor(0, 128, 0), "ひ　か　れ　る　数", "ひ　く　数", 303},
+        {"kake", "kakedlg", heading("かけ算", multiply), QColor(255, 0, 0), "か　け　ら　れ　る　数", "か　け　る　数",
+         256},
+    };
+    return looks[static_cast<std::size_t>(op)];
+}
+
+const TypeChoice& typeChoice(int typeNumber)
+{
+    static constexpr std::array<TypeChoice, problems::typeCount> choices{{
+        {"１けた＋１けた", 153},
+        {"１□＋１けた", 153},
+        {"２けた＋１けた", 153},
+        {"１□＋１□", 153},
+        {"２けた＋２けた＝２けた", 225},
+        {"２けた＋２けた＝３けた", 217},
+        {"たし算なら何でもこい！", 241},
+        {"１□－１けた", 153},
+        {"２けた－１けた", 153},
+        {"２けた－１□", 153},
+        {"２けた－２けた", 153},
+        {"ひき算なら何でもこい！", 233},
+        {"九九", 153},
+        {"１□×１けた", 153},
+        {"２けた×１けた", 153},
+        {"かけ算なら何でもこい！", 209},
+    }};
+    return choices.at(static_cast<std::size_t>(typeNumber));
 }
 
 } // namespace dialogkit

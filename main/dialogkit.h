@@ -1,7 +1,9 @@
 #pragma once
 // Building blocks shared by the dialogs of the drill: the fixed dialog frame,
-// controls placed at pixel positions of the client area, the tab chain and
-// the colours of the three operations.
+// controls placed at pixel positions of the client area, the tab chain, and
+// how the three operations and their problem types look in the windows.
+
+#include "problems/operations.h"
 
 #include <QColor>
 #include <QFont>
@@ -48,15 +50,25 @@ void tabChain(std::initializer_list<QWidget*> widgets);
 // leaves the label empty.
 void showPicture(QLabel* label, const QString& path);
 
-// The operations of the drill, in the order of the operation dialog's radios.
-enum Operation { Addition = 0, Subtraction = 1, Multiplication = 2 };
+// How an operation looks in the windows; its sign and number of types are
+// in problems/operations.h.
 struct OperationLook {
     const char* name;        // radio of the operation dialog, stem of the type radios
                              // and of the badge pictures ":/layouts/level-<name>-k.jpg"
     const char* dialogName;  // its type dialog
     QString heading;         // "たし算（７タイプ）" ...
     QColor colour;           // blue, green, red
+    const char* topCaption;  // the main window's axis caption over the top numbers
+    const char* sideCaption; // and beside the left numbers
+    int typeDialogHeight;    // client height of its type dialog
 };
-const OperationLook& look(Operation op);
+const OperationLook& look(problems::Operation op);
+
+// A problem type's radio in its type dialog, by type number.
+struct TypeChoice {
+    const char* caption;
+    int width;
+};
+const TypeChoice& typeChoice(int typeNumber);
 
 } // namespace dialogkit

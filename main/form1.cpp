@@ -1,7 +1,14 @@
 #include "main/form1.h"
 
 #include "main/aboutbox.h"
+#include "main/createdlg.h"
+#include "main/frandom.h"
 #include "main/helpdlg.h"
+#include "main/jyunbidlg.h"
+#include "main/kigoudlg.h"
+#include "main/kirokudlg.h"
+#include "main/masudlg.h"
+#include "main/typedlg.h"
 #include "platform/blinklabel.h"
 #include "platform/dialogs.h"
 #include "platform/exceptions.h"
@@ -28,13 +35,6 @@ namespace {
 
 const QString gothic = QStringLiteral("ＭＳ ゴシック");
 const QString pgothic = QStringLiteral("ＭＳ Ｐゴシック");
-
-// The sound players' files in the working folder, in the order they open:
-// badMP's, goodMP's, endMP's.
-QStringList soundFiles()
-{
-    return {QStringLiteral("bad.wav"), QStringLiteral("good.wav"), QStringLiteral("End.mid")};
-}
 
 QString cellName(int n)
 {
@@ -67,9 +67,8 @@ TForm1::TForm1(QWidget* parent)
     setFont(platform::font(pgothic, 12));
     setFocusPolicy(Qt::NoFocus);
 
-    // The sound files open on a worker thread while the controls are built;
-    // the players below take them.
-    const SoundsOpenedAhead sounds(soundFiles());
+    // The sound files open on a worker thread while the controls are built.
+    SoundFiles soundFiles({QStringLiteral("bad.wav"), QStringLiteral("good.wav"), QStringLiteral("End.mid")});
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
@@ -85,22 +84,17 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->OnTimer = [this]() { Timer1Timer(); };
 
-    // The players open their files as they finish loading, in this order.
-    badMP = new TMediaPlayer(this);
-    goodMP = new TMediaPlayer(this);
-    endMP = new TMediaPlayer(this);
-    TMediaPlayer* const players[] = {badMP, goodMP, endMP};
-    const QStringList files = soundFiles();
-    for (int i = 0; i < files.size(); ++i) {
-        players[i]->setFileName(files[i]);
-        players[i]->Open();
-    }
+    std::vector<Sound> sounds = soundFiles.take();
+    badMP = new TMediaPlayer(std::move(sounds[0]), this);
+    goodMP = new TMediaPlayer(std::move(sounds[1]), this);
+    endMP = new TMediaPlayer(std::move(sounds[2]), this);
     badMP->setObjectName(QStringLiteral("badMP"));
     goodMP->setObjectName(QStringLiteral("goodMP"));
     endMP->setObjectName(QStringLiteral("endMP"));
 
     setFixedSize(sizeHint());
     FormCreate();
+    createDialogs();
 }
 
 TForm1::~TForm1()
@@ -342,6 +336,28 @@ void TForm1::FormCreate()
         rtl::CreateDir(folder); // a folder that cannot be made is not reported
     hideGrid();
     disableCells();
+}
+
+void TForm1::createDialogs()
+{
+    // Created once each, in this order, hidden, and owned by this window.
+    dlg.kirokudlg = new Tkirokudlg(memo1, nullptr, sheetFolder(), this);
+    dlg.createdlg = new Tcreatedlg(this);
+    dlg.kirokudlg->setCreatedlg(dlg.createdlg);
+    dlg.kigoudlg = new Tkigoudlg(this);
+    dlg.tasuDlg = new TtasuDlg(this);
+    dlg.hikudlg = new Thikudlg(this);
+    dlg.kakedlg = new Tkakedlg(this);
+    dlg.masudlg = new Tmasudlg(this);
+    dlg.jyunbiDlg = new TjyunbiDlg(this);
+    // A generation window takes its place in the order but is never shown:
+    // each generation makes its own (typeStep).
+    new TFrandom(this);
+    dlg.AboutBox = new TAboutBox(this);
+    dlg.helpDlg = new ThelpDlg(this);
+
+    connect(dlg.masudlg, &Tmasudlg::sizeClicked, this,
+            [this](int sizeNumber) { guarded([&] { masuClick(sizeNumber); }); });
 }
 
 QString TForm1::sheetFolder() const

@@ -30,11 +30,11 @@ class Tkigoudlg;
 class TTypeDlg;
 class Tmasudlg;
 class TjyunbiDlg;
-class TFrandom;
 class TAboutBox;
 class ThelpDlg;
 
-// The dialogs the main window opens; created after it, living as long.
+// The dialogs the main window opens; created by it once it is built, living
+// as long.
 struct Dialogs {
     Tkirokudlg* kirokudlg = nullptr;
     Tcreatedlg* createdlg = nullptr;
@@ -44,7 +44,6 @@ struct Dialogs {
     TTypeDlg* kakedlg = nullptr;
     Tmasudlg* masudlg = nullptr;
     TjyunbiDlg* jyunbiDlg = nullptr;
-    TFrandom* Frandom = nullptr;
     TAboutBox* AboutBox = nullptr;
     ThelpDlg* helpDlg = nullptr;
 };
@@ -57,12 +56,12 @@ public:
     static constexpr int cellCount = grid::cellCount;
 
     // Creates every control, opens the sound players ("bad.wav", "good.wav",
-    // "End.mid" from the working folder) and runs FormCreate. Throws
-    // platform::EMediaError when a sound cannot be opened.
+    // "End.mid" from the working folder), runs FormCreate and then creates
+    // the dialogs. Throws platform::EMediaError when a sound cannot be
+    // opened; then no dialog has been created.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    void setDialogs(const Dialogs& dialogs) { dlg = dialogs; }
     const Dialogs& dialogs() const { return dlg; }
 
     // ---- Controls (each carries its name as objectName) ----
@@ -108,23 +107,6 @@ public:
 
     // The home page that Mirovan1 opens.
     QString HomePageAddress = QStringLiteral("https://www.example.com/mirovan/");
-
-    // ---- Run state ----
-    records::RecordBuffer memo1;                   // the record file in use
-    problems::Tables problem;
-    std::array<std::int32_t, 11>& uekazu = problem.uekazu;
-    std::array<std::int32_t, 11>& yokokazu = problem.yokokazu;
-    std::array<std::int32_t, 101>& kotae = problem.kotae;
-    std::int32_t keika = 0;     // elapsed seconds of the run
-    std::int32_t hun = 0;       // its minutes
-    std::int32_t byou = 0;      // its seconds part
-    std::int32_t maetime = 0;   // previous time of the drill
-    std::int32_t besttime = 0;  // best time of the drill; 0: none yet
-    QString seisekiname;        // grade sheet chosen in the record dialog
-    records::Records kirokudata;
-
-    // The clock the generators reseed from (tests put a fake one here).
-    problems::Clock* generationClock = nullptr;
 
     // ---- Start-up and menu (main/) ----
     void FormCreate();
@@ -173,12 +155,34 @@ public:
     int activeCell() const;
 
 private:
+    // The tests read and set the run state through this.
+    friend struct TForm1RunState;
+
+    // ---- Run state ----
+    records::RecordBuffer memo1;                   // the record file in use
+    problems::Tables problem;
+    std::array<std::int32_t, 11>& uekazu = problem.uekazu;
+    std::array<std::int32_t, 11>& yokokazu = problem.yokokazu;
+    std::array<std::int32_t, 101>& kotae = problem.kotae;
+    std::int32_t keika = 0;     // elapsed seconds of the run
+    std::int32_t hun = 0;       // its minutes
+    std::int32_t byou = 0;      // its seconds part
+    std::int32_t maetime = 0;   // previous time of the drill
+    std::int32_t besttime = 0;  // best time of the drill; 0: none yet
+    QString seisekiname;        // grade sheet chosen in the record dialog
+    records::Records kirokudata;
+
+    // The clock the generators reseed from; the system's when none is set.
+    problems::Clock* generationClock = nullptr;
+
+    void createDialogs();
     void createGrid(QWidget* client);
     void createPanel(QWidget* client);
     void createMenu();
     void bindCell(int n);
     void clickN2();
-    void typeStep(TTypeDlg* dialog, int firstTypeNumber);
+    void typeStep(problems::Operation operation);
+    TTypeDlg* typeDialog(problems::Operation operation) const;
     void showTimes(QLabel* minutes, QLabel* seconds, std::int32_t time);
     void hideGrid();
     void disableCells();

@@ -25,7 +25,7 @@ TjyunbiDlg::TjyunbiDlg(QWidget* parent)
     CancelBtn = dialogkit::button(this, "CancelBtn", QStringLiteral("やっぱりやめる"), {207, 76, 162, 25});
     dialogkit::okCancel(this, OKBtn, CancelBtn);
     dialogkit::tabChain({OKBtn, CancelBtn});
-    // The first showing opens on OK; later ones on the button that held the
-    // focus when the dialog closed.
+    // OK holds the focus at the first showing; platform::showModal opens
+    // every later one on the button that held it when the dialog closed.
     OKBtn->setFocus();
 }

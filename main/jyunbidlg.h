@@ -1,6 +1,5 @@
 #pragma once
 // The ready dialog `jyunbiDlg`: "準備はいいですか？" before the clock starts.
-// It keeps the button that held the focus when it last closed.
 
 #include <QDialog>
 

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <iterator>
+
 Tkigoudlg::Tkigoudlg(QWidget* parent)
     : QDialog(parent)
 {
@@ -17,9 +19,10 @@ Tkigoudlg::Tkigoudlg(QWidget* parent)
     dialogkit::okCancel(this, OKBtn, CancelBtn);
 
     QRadioButton** radios[] = {&tasu, &hiku, &kake};
+    static_assert(std::size(radios) == problems::operations.size());
     const QFont radioFont = platform::font(QStringLiteral("ＭＳ Ｐゴシック"), 24);
-    for (int op = 0; op < 3; ++op) {
-        const auto& look = dialogkit::look(dialogkit::Operation(op));
+    for (int op = 0; op < int(std::size(radios)); ++op) {
+        const auto& look = dialogkit::look(problems::Operation(op));
         QRadioButton* r = dialogkit::radio(this, look.name, look.heading, {32, 24 + 40 * op, 233, 25}, radioFont);
         dialogkit::paint(r, look.colour, platform::clWhite);
         *radios[op] = r;
@@ -30,11 +33,12 @@ Tkigoudlg::Tkigoudlg(QWidget* parent)
     OKBtn->setFocus();
 }
 
-int Tkigoudlg::selectedOperation() const
+problems::Operation Tkigoudlg::selectedOperation() const
 {
+    using enum problems::Operation;
     if (tasu->isChecked())
-        return 0;
+        return add;
     if (hiku->isChecked())
-        return 1;
-    return kake->isChecked() ? 2 : 0;
+        return subtract;
+    return kake->isChecked() ? multiply : add;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The operation dialog `kigoudlg`: addition, subtraction or multiplication.
 
+#include "problems/operations.h"
+
 #include <QDialog>
 
 class QFrame;
@@ -19,7 +21,6 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    // The checked operation, the radios tested in the order tasu, hiku,
-    // kake: 0 addition, 1 subtraction, 2 multiplication.
-    int selectedOperation() const;
+    // The checked operation, the radios tested in the order tasu, hiku, kake.
+    problems::Operation selectedOperation() const;
 };

@@ -15,8 +15,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-
-
 const QString Tkirokudlg::refusedNameText = QStringLiteral("この名前では成績表を作れませんでした");
 const QString Tkirokudlg::existingNameText = QStringLiteral("同じ名前の成績表があるので作れませんでした");
 
@@ -98,12 +96,6 @@ void Tkirokudlg::listSheets()
     kirokucombo->setCurrentIndex(-1);
 }
 
-QString Tkirokudlg::sheetPath(const QString& name) const
-{
-    const QString folder = sheetFolder.endsWith(u'/') ? sheetFolder : sheetFolder + u'/';
-    return folder + name + QStringLiteral(".txt");
-}
-
 void Tkirokudlg::kiroku0Click()
 {
     kirokucombo->setEnabled(false);
@@ -119,10 +111,6 @@ void Tkirokudlg::kiroku1Click()
 
 void Tkirokudlg::kiroku2Click()
 {
-    if (!kiroku2->isChecked()) {
-        kiroku0Click();
-        return;
-    }
     kirokucombo->setEnabled(true);
     newseiseki->setEnabled(true);
     Label7->show();
@@ -144,7 +132,7 @@ void Tkirokudlg::newseisekiClick()
         platform::inform(this, refusedNameText);
         return;
     }
-    const QString path = sheetPath(name);
+    const QString path = records::sheetPath(sheetFolder, name);
     if (rtl::FileExists(path)) {
         platform::inform(this, existingNameText);
         return;
@@ -167,13 +155,11 @@ void Tkirokudlg::preselect()
     kirokucombo->setCurrentIndex(firstNamed ? 0 : -1);
 }
 
-int Tkirokudlg::recordingMode() const
+Tkirokudlg::Recording Tkirokudlg::recording() const
 {
-    if (kiroku0->isChecked())
-        return 0;
     if (kiroku1->isChecked())
-        return 1;
-    return kiroku2->isChecked() ? 2 : 0;
+        return Recording::floppy;
+    return kiroku2->isChecked() ? Recording::sheet : Recording::none;
 }
 
 QString Tkirokudlg::selectedSheet() const

@@ -65,14 +65,14 @@ public:
     // Start's preselection: the first entry when its text is not empty,
     // otherwise no entry.
     void preselect();
-    // The recording mode: 0 none, 1 floppy record file, 2 grade sheet.
-    int recordingMode() const;
+    // Where a run's result is recorded, by the checked radio.
+    enum class Recording { none, floppy, sheet };
+    Recording recording() const;
     // The text of the selected entry; empty when no entry is selected.
     QString selectedSheet() const;
 
 private:
     void listSheets();
-    QString sheetPath(const QString& name) const;
 
     records::RecordBuffer& memo1;
     Tcreatedlg* createdlg;

@@ -373,6 +373,19 @@ QByteArray recordLine(const QByteArray& dateBytes, std::int32_t seconds)
     return marker + dateBytes + marker + rtl::IntToStr(seconds).toLatin1();
 }
 
+BestTime bestTimeAfter(const t100data& best, std::int32_t runSeconds, const QByteArray& today)
+{
+    const std::int32_t old = timeOf(best);
+    if (old == 0 || runSeconds < old)
+        return {runSeconds, today, true};
+    return {old, best.datetext, false};
+}
+
+QString sheetPath(const QString& folder, const QString& name)
+{
+    return (folder.endsWith(u'/') ? folder : folder + u'/') + name + QStringLiteral(".txt");
+}
+
 QStringList listGradeSheets(const QString& folder)
 {
     QStringList names;

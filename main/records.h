@@ -31,10 +31,11 @@ inline const QByteArray marker("\x81\x9F", 2);
 
 // Number of record lines at the start of every record file.
 inline constexpr int recordLineCount = 200;
-// Combinations of problem type and grid size; line c is the previous-time
-// line and line bestLineOffset + c the best-time line of combination c.
+// Combinations of problem type and grid size, each with two record lines.
 inline constexpr int combinationCount = 96;
-inline constexpr int bestLineOffset = 96;
+// The previous-time line and the best-time line of combination c.
+inline constexpr int previousLine(int c) { return c; }
+inline constexpr int bestLine(int c) { return combinationCount + c; }
 
 // The record buffer `memo1`: the lines of the record file in use, each kept as
 // the file's own bytes without its line end, so that lines the program does
@@ -108,6 +109,21 @@ int combinationIndex(int typeNumber, int sizeNumber);
 
 // "◆" + date + "◆" + decimal seconds.
 QByteArray recordLine(const QByteArray& dateBytes, std::int32_t seconds);
+
+// A drill's best time after a finished run of `runSeconds`.
+struct BestTime {
+    std::int32_t seconds;
+    QByteArray datetext;
+    bool isNew; // the run set it, dated `today`
+};
+
+// The best-time rule: the run becomes the best time when there is none yet
+// (a time of 0) or when it is strictly shorter; a tie keeps the old best time
+// and its date. `best` is the drill's best-time record as read before the run.
+BestTime bestTimeAfter(const t100data& best, std::int32_t runSeconds, const QByteArray& today);
+
+// The path of the grade sheet `name` in the sheet folder `folder`.
+QString sheetPath(const QString& folder, const QString& name);
 
 // The grade sheets of the sheet folder, as names without ".txt", in the order
 // the folder lists them (no sorting, duplicates kept). An entry counts when

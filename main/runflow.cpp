@@ -6,6 +6,7 @@
 
 #include "main/form1.h"
 
+#include "main/dialogkit.h"
 #include "main/frandom.h"
 #include "main/jyunbidlg.h"
 #include "main/kigoudlg.h"
@@ -29,19 +30,6 @@
 using namespace platform;
 
 namespace {
-
-// What the operation step writes for each operation.
-struct Operation {
-    const char* topCaption;
-    const char* sideCaption;
-    const char* sign;
-    int firstTypeNumber;
-};
-const Operation operations[] = {
-    {"た　さ　れ　る　数", "た　す　数", "＋", 0},
-    {"ひ　か　れ　る　数", "ひ　く　数", "－", 7},
-    {"か　け　ら　れ　る　数", "か　け　る　数", "×", 12},
-};
 
 // Where the size previews put the axis captions: the left edge of uelabel
 // and the top edge of yokolabel, for sides 5 to 10.
@@ -166,9 +154,10 @@ void TForm1::N2Click()
         startScreenReset();
         return;
     }
-    if (records->kiroku0->isChecked()) {
-        kigoubtnClick();
-    } else if (records->kiroku1->isChecked()) {
+    switch (records->recording()) {
+    case Tkirokudlg::Recording::none:
+        break;
+    case Tkirokudlg::Recording::floppy: {
         if (!confirm(this, QStringLiteral("フロッピーを入れましたか？"))) {
             inform(this, QStringLiteral("フロッピーを入れてください"));
             return;
@@ -178,14 +167,16 @@ void TForm1::N2Click()
             memo1.load(path, floppyName());
         else
             memo1.createEmpty(path, floppyName());
-        kigoubtnClick();
-    } else {
-        const int selected = records->kirokucombo->currentIndex();
-        seisekiname = selected >= 0 ? records->kirokucombo->itemText(selected) : QString();
-        const QString path = sheetFolder() + u'/' + seisekiname + QStringLiteral(".txt");
-        memo1.load(path, path);
-        kigoubtnClick();
+        break;
     }
+    case Tkirokudlg::Recording::sheet: {
+        seisekiname = records->selectedSheet();
+        const QString path = records::sheetPath(sheetFolder(), seisekiname);
+        memo1.load(path, path);
+        break;
+    }
+    }
+    kigoubtnClick();
 }
 
 // ---- Operation and type steps ----
@@ -196,39 +187,51 @@ void TForm1::kigoubtnClick()
         clickN2();
         return;
     }
-    const Operation& op = operations[dlg.kigoudlg->selectedOperation()];
+    const problems::Operation op = dlg.kigoudlg->selectedOperation();
+    const dialogkit::OperationLook& look = dialogkit::look(op);
     uelabel->move(192, uelabel->y());
     yokolabel->move(yokolabel->x(), 176);
-    uelabel->setText(QString::fromUtf8(op.topCaption));
-    yokolabel->setText(QString::fromUtf8(op.sideCaption));
-    kigoulabel->setText(QString::fromUtf8(op.sign));
+    uelabel->setText(QString::fromUtf8(look.topCaption));
+    yokolabel->setText(QString::fromUtf8(look.sideCaption));
+    kigoulabel->setText(QString::fromUtf8(problems::info(op).sign));
     kigoulabel->show();
     uelabel->show();
     yokolabel->show();
-    switch (dlg.kigoudlg->selectedOperation()) {
-    case 0: tasubtnClick(); break;
-    case 1: hikubtnClick(); break;
-    default: kakebtnClick(); break;
+    switch (op) {
+    case problems::Operation::add: tasubtnClick(); break;
+    case problems::Operation::subtract: hikubtnClick(); break;
+    case problems::Operation::multiply: kakebtnClick(); break;
     }
 }
 
 void TForm1::tasubtnClick()
 {
-    typeStep(dlg.tasuDlg, operations[0].firstTypeNumber);
+    typeStep(problems::Operation::add);
 }
 
 void TForm1::hikubtnClick()
 {
-    typeStep(dlg.hikudlg, operations[1].firstTypeNumber);
+    typeStep(problems::Operation::subtract);
 }
 
 void TForm1::kakebtnClick()
 {
-    typeStep(dlg.kakedlg, operations[2].firstTypeNumber);
+    typeStep(problems::Operation::multiply);
 }
 
-void TForm1::typeStep(TTypeDlg* dialog, int firstTypeNumber)
+TTypeDlg* TForm1::typeDialog(problems::Operation operation) const
 {
+    switch (operation) {
+    case problems::Operation::add: return dlg.tasuDlg;
+    case problems::Operation::subtract: return dlg.hikudlg;
+    case problems::Operation::multiply: return dlg.kakedlg;
+    }
+    return dlg.tasuDlg;
+}
+
+void TForm1::typeStep(problems::Operation operation)
+{
+    TTypeDlg* dialog = typeDialog(operation);
     if (showModal(dialog) != mrOk) {
         uelabel->hide();
         yokolabel->hide();
@@ -244,7 +247,7 @@ void TForm1::typeStep(TTypeDlg* dialog, int firstTypeNumber)
     generation->raise();
     generation->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    generatorClick(firstTypeNumber + dialog->selectedType() - 1);
+    generatorClick(problems::typeNumber(operation, dialog->selectedType()));
     release(generation);
     masubtnClick();
 }
@@ -257,9 +260,8 @@ void TForm1::generatorClick(int typeNumber)
 
 int TForm1::typeNumber() const
 {
-    const int operation = dlg.kigoudlg->selectedOperation();
-    const TTypeDlg* types[] = {dlg.tasuDlg, dlg.hikudlg, dlg.kakedlg};
-    return operations[operation].firstTypeNumber + types[operation]->selectedType() - 1;
+    const problems::Operation operation = dlg.kigoudlg->selectedOperation();
+    return problems::typeNumber(operation, typeDialog(operation)->selectedType());
 }
 
 int TForm1::sizeNumber() const
@@ -288,17 +290,19 @@ void TForm1::masubtnClick()
         return;
     }
 
-    if (dlg.kirokudlg->kiroku0->isChecked()) {
+    if (dlg.kirokudlg->recording() == Tkirokudlg::Recording::none) {
         for (QLabel* label : {maedatelabel, maehunlabel, maebyoulabel, bestdatelabel, besthunlabel,
                               bestbyoulabel})
             label->clear();
     } else {
         kirokudata = records::scan(memo1);
         const int c = records::combinationIndex(typeNumber(), sizeNumber());
-        maedatelabel->setText(records::decodeSjis(kirokudata[c].datetext));
-        bestdatelabel->setText(records::decodeSjis(kirokudata[96 + c].datetext));
-        maetime = records::timeOf(kirokudata[c]);
-        besttime = records::timeOf(kirokudata[96 + c]);
+        const records::t100data& previous = kirokudata[records::previousLine(c)];
+        const records::t100data& best = kirokudata[records::bestLine(c)];
+        maedatelabel->setText(records::decodeSjis(previous.datetext));
+        bestdatelabel->setText(records::decodeSjis(best.datetext));
+        maetime = records::timeOf(previous);
+        besttime = records::timeOf(best);
         showTimes(maehunlabel, maebyoulabel, maetime);
         showTimes(besthunlabel, bestbyoulabel, besttime);
     }
@@ -364,19 +368,18 @@ void TForm1::goalbtnClick()
             E[grid::cellAt(r, c)]->SetVisible(false);
     Image1->show();
 
-    if (!dlg.kirokudlg->kiroku0->isChecked()) {
+    if (dlg.kirokudlg->recording() != Tkirokudlg::Recording::none) {
         const int c = records::combinationIndex(typeNumber(), sizeNumber());
-        QByteArray bestDate = kirokudata[96 + c].datetext;
-        if (besttime == 0 || keika < besttime) {
-            besttime = keika;
-            hun = besttime / 60;
-            byou = besttime % 60;
+        const QString today = rtl::TodayText();
+        const QByteArray todayBytes = records::encodeSjis(today);
+        const records::BestTime best = records::bestTimeAfter(kirokudata[records::bestLine(c)], keika, todayBytes);
+        if (best.isNew) {
+            besttime = best.seconds;
             showTimes(besthunlabel, bestbyoulabel, besttime);
-            bestdatelabel->setText(rtl::TodayText());
-            bestDate = records::encodeSjis(bestdatelabel->text());
+            bestdatelabel->setText(today);
         }
-        memo1.replaceLine(96 + c, records::recordLine(bestDate, besttime));
-        memo1.replaceLine(c, records::recordLine(records::encodeSjis(rtl::TodayText()), keika));
+        memo1.replaceLine(records::bestLine(c), records::recordLine(best.datetext, best.seconds));
+        memo1.replaceLine(records::previousLine(c), records::recordLine(todayBytes, keika));
         saveRecordFile();
     }
     keika = hun = byou = 0;
@@ -384,10 +387,10 @@ void TForm1::goalbtnClick()
 
 void TForm1::saveRecordFile()
 {
-    if (dlg.kirokudlg->kiroku1->isChecked()) {
+    if (dlg.kirokudlg->recording() == Tkirokudlg::Recording::floppy) {
         memo1.save(rtl::MapDrivePath(floppyName()), floppyName());
     } else {
-        const QString path = sheetFolder() + u'/' + seisekiname + QStringLiteral(".txt");
+        const QString path = records::sheetPath(sheetFolder(), seisekiname);
         memo1.save(path, path);
     }
 }

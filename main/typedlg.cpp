@@ -7,40 +7,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-namespace {
-
-struct TypeChoice {
-    const char* caption;
-    int width;
-};
-
-struct TypeDialogLayout {
-    int clientHeight;
-    QList<TypeChoice> choices; // the problem types, in the order of the type numbers
-};
-
-const TypeDialogLayout& layoutOf(int operation)
+TTypeDlg::TTypeDlg(problems::Operation operation, QWidget* parent)
+    : QDialog(parent)
 {
-    static const TypeDialogLayout layouts[] = {
-        {397, {{"１けた＋１けた", 153}, {"１□＋１けた", 153}, {"２けた＋１けた", 153}, {"１□＋１□", 153},
-         {"２けた＋２けた＝２けた", 225}, {"２けた＋２けた＝３けた", 217}, {"たし算なら何でもこい！", 241}}},
-        {303, {{"１□－１けた", 153}, {"２けた－１けた", 153}, {"２けた－１□", 153}, {"２けた－２けた", 153},
-         {"ひき算なら何でもこい！", 233}}},
-        {256, {{"九九", 153}, {"１□×１けた", 153}, {"２けた×１けた", 153}, {"かけ算なら何でもこい！", 209}}},
-    };
-    return layouts[operation];
-}
-
-} // namespace
-
-TTypeDlg::TTypeDlg(int operation, QWidget* parent)
-    : QDialog(parent), m_operation(operation)
-{
-    const auto& look = dialogkit::look(dialogkit::Operation(operation));
-    const TypeDialogLayout& layout = layoutOf(operation);
-    const auto& choices = layout.choices;
-    const int count = int(choices.size());
-    dialogkit::frame(this, look.dialogName, QStringLiteral("タイプをきめましょう！"), 392, layout.clientHeight);
+    const auto& look = dialogkit::look(operation);
+    const int count = problems::info(operation).typeCount;
+    dialogkit::frame(this, look.dialogName, QStringLiteral("タイプをきめましょう！"), 392, look.typeDialogHeight);
 
     // The frame holds a badge and a radio every 48 pixels.
     Bevel1 = dialogkit::bevel(this, "Bevel1", {8, 8, 289, 48 * count + 49});
@@ -61,8 +33,9 @@ TTypeDlg::TTypeDlg(int operation, QWidget* parent)
         Image.append(badge);
 
         const QByteArray radioName = look.name + QByteArray::number(k);
-        radios.append(dialogkit::radio(this, radioName.constData(), QString::fromUtf8(choices[k - 1].caption),
-                                       {24, 48 * k + 24, choices[k - 1].width, 17}, radioFont));
+        const dialogkit::TypeChoice& choice = dialogkit::typeChoice(problems::typeNumber(operation, k));
+        radios.append(dialogkit::radio(this, radioName.constData(), QString::fromUtf8(choice.caption),
+                                       {24, 48 * k + 24, choice.width, 17}, radioFont));
     }
     radios.first()->setChecked(true);
 

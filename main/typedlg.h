@@ -2,6 +2,8 @@
 // The type dialogs `tasuDlg`, `hikudlg` and `kakedlg`: one problem type of
 // the chosen operation. All three follow one layout rule over the radio k.
 
+#include "problems/operations.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -13,8 +15,7 @@ class QRadioButton;
 class TTypeDlg : public QDialog {
     Q_OBJECT
 public:
-    // operation: 0 addition (7 types), 1 subtraction (5), 2 multiplication (4).
-    explicit TTypeDlg(int operation, QWidget* parent = nullptr);
+    explicit TTypeDlg(problems::Operation operation, QWidget* parent = nullptr);
 
     QFrame* Bevel1 = nullptr;
     QLabel* Label1 = nullptr;              // heading on the operation's colour
@@ -23,32 +24,28 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
-    int operation() const { return m_operation; }
     // Number of types, K.
     int typeCount() const { return int(radios.size()); }
     // The checked type k, from 1, the radios tested in the order 1 to K.
     int selectedType() const;
     // Radio k, from 1.
     QRadioButton* radio(int k) const { return radios.at(k - 1); }
-
-private:
-    int m_operation;
 };
 
 class TtasuDlg : public TTypeDlg {
     Q_OBJECT
 public:
-    explicit TtasuDlg(QWidget* parent = nullptr) : TTypeDlg(0, parent) {}
+    explicit TtasuDlg(QWidget* parent = nullptr) : TTypeDlg(problems::Operation::add, parent) {}
 };
 
 class Thikudlg : public TTypeDlg {
     Q_OBJECT
 public:
-    explicit Thikudlg(QWidget* parent = nullptr) : TTypeDlg(1, parent) {}
+    explicit Thikudlg(QWidget* parent = nullptr) : TTypeDlg(problems::Operation::subtract, parent) {}
 };
 
 class Tkakedlg : public TTypeDlg {
     Q_OBJECT
 public:
-    explicit Tkakedlg(QWidget* parent = nullptr) : TTypeDlg(2, parent) {}
+    explicit Tkakedlg(QWidget* parent = nullptr) : TTypeDlg(problems::Operation::multiply, parent) {}
 };

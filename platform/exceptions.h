@@ -1,6 +1,7 @@
 #pragma once
 // The errors of the platform layer. Each carries the message that the
-// standard error box shows; event entry points catch them (see guard.h).
+// standard error box shows; event entry points run their handlers through
+// platform::guarded (platform/messages.h), which catches them and shows it.
 
 #include <QByteArray>
 #include <QString>
@@ -55,12 +56,6 @@ public:
 
 // A sound file that the media system cannot open; carries its description.
 class EMediaError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A window timer that the system cannot give: "タイマーを取得できません".
-class EOutOfResources : public Exception {
 public:
     using Exception::Exception;
 };

@@ -19,7 +19,6 @@ inline const QColor clYellow = QColor(255, 255, 0);
 inline const QColor clNavy = QColor(0, 0, 128);
 inline const QColor clGreen = QColor(0, 128, 0);
 inline const QColor clMaroon = QColor(128, 0, 0);
-inline const QColor clBlue = QColor(0, 0, 255);
 // The system's window background colour and button face.
 QColor clWindow();
 QColor clBtnFace();

@@ -10,7 +10,6 @@
 #include <QWindow>
 
 #include <exception>
-#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -118,72 +117,23 @@ bool playableMidi(const QByteArray& data)
     return data.mid(8 + qsizetype(headerLength), 4) == "MTrk";
 }
 
-// A sound file as a player opens it: a WAV file decoded, a MIDI file checked,
-// or why it cannot be opened.
-struct OpenedSound {
-    QString fileName;
-    Mix_Chunk* chunk = nullptr;
-    QByteArray midi;
-    std::exception_ptr error;
-};
-
-// Opens the audio device (once) and the file. Throws EMediaError.
-OpenedSound openSound(const QString& fileName)
+// Opens the audio device once for the program. Throws EMediaError.
+void openAudio()
 {
-    platform::openAudio();
-    OpenedSound sound;
-    sound.fileName = fileName;
-    const QByteArray data = readSoundFile(fileName);
-    if (isMidi(fileName)) {
-        if (!playableMidi(data))
-            throw cannotOpen(fileName, QStringLiteral("not a standard MIDI file"));
-        sound.midi = data;
-    } else {
-        SDL_RWops* source = mixer().SDL_RWFromConstMem(data.constData(), int(data.size()));
-        sound.chunk = source ? mixer().Mix_LoadWAV_RW(source, 1) : nullptr;
-        if (!sound.chunk)
-            throw cannotOpen(fileName, mixerError());
-    }
-    return sound;
-}
-
-// The files opened ahead: the worker still opening them, then what it found
-// and no player has taken yet.
-std::future<std::vector<OpenedSound>> openingAhead;
-std::vector<OpenedSound> openedAhead;
-
-// Runs on the worker thread: the library, the device and each file in turn,
-// up to the first that cannot be opened.
-std::vector<OpenedSound> openAll(const QStringList& fileNames)
-{
-    std::vector<OpenedSound> sounds;
-    for (const QString& fileName : fileNames) {
-        try {
-            sounds.push_back(openSound(fileName));
-        } catch (...) {
-            sounds.push_back({fileName, nullptr, {}, std::current_exception()});
-            break;
-        }
-    }
     if (audioOpen)
-        mixer().SDL_TLSCleanup(); // see buildMusic
-    return sounds;
-}
-
-// What was opened ahead for `fileName`, once the worker is done; nothing
-// when the file was not among those opened ahead.
-std::optional<OpenedSound> takeOpenedAhead(const QString& fileName)
-{
-    if (openingAhead.valid())
-        openedAhead = openingAhead.get();
-    for (auto it = openedAhead.begin(); it != openedAhead.end(); ++it) {
-        if (it->fileName == fileName) {
-            OpenedSound sound = std::move(*it);
-            openedAhead.erase(it);
-            return sound;
-        }
+        return;
+    // Leave SIGINT and SIGTERM to the program.
+    mixer().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (mixer().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        throw platform::EMediaError(QString::fromUtf8(mixer().SDL_GetError()));
+    mixer().Mix_Init(MIX_INIT_MID);
+    if (mixer().Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        const QString message = mixerError();
+        mixer().SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        throw platform::EMediaError(message);
     }
-    return std::nullopt;
+    mixer().Mix_AllocateChannels(8);
+    audioOpen = true;
 }
 
 // Builds the synthesizer, loads its sound font and the song. Null when the
@@ -216,61 +166,96 @@ Mix_Music* buildMusic(const QByteArray& midi, Mix_Music* played)
 
 namespace platform {
 
-void openAudio()
+Sound::Sound(Sound&& other) noexcept
+    : fileName(std::move(other.fileName)), chunk(std::exchange(other.chunk, nullptr)), midi(std::move(other.midi))
 {
-    if (audioOpen)
-        return;
-    // Leave SIGINT and SIGTERM to the program.
-    mixer().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (mixer().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-        throw EMediaError(QString::fromUtf8(mixer().SDL_GetError()));
-    mixer().Mix_Init(MIX_INIT_MID);
-    if (mixer().Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        const QString message = mixerError();
-        mixer().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw EMediaError(message);
+}
+
+Sound& Sound::operator=(Sound&& other) noexcept
+{
+    std::swap(fileName, other.fileName);
+    std::swap(chunk, other.chunk);
+    std::swap(midi, other.midi);
+    return *this;
+}
+
+Sound::~Sound()
+{
+    if (chunk)
+        mixer().Mix_FreeChunk(chunk);
+}
+
+Sound Sound::open(const QString& fileName)
+{
+    openAudio();
+    Sound sound;
+    sound.fileName = fileName;
+    const QByteArray data = readSoundFile(fileName);
+    if (isMidi(fileName)) {
+        if (!playableMidi(data))
+            throw cannotOpen(fileName, QStringLiteral("not a standard MIDI file"));
+        sound.midi = data;
+    } else {
+        SDL_RWops* source = mixer().SDL_RWFromConstMem(data.constData(), int(data.size()));
+        sound.chunk = source ? mixer().Mix_LoadWAV_RW(source, 1) : nullptr;
+        if (!sound.chunk)
+            throw cannotOpen(fileName, mixerError());
     }
-    mixer().Mix_AllocateChannels(8);
-    audioOpen = true;
+    return sound;
 }
 
-void closeAudio()
+SoundFiles::Opened SoundFiles::openAll(const QStringList& fileNames)
 {
-    if (!audioOpen)
-        return;
-    mixer().Mix_HaltMusic();
-    mixer().Mix_HaltChannel(-1);
-    mixer().Mix_CloseAudio();
-    mixer().Mix_Quit();
-    mixer().SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioOpen = false;
-}
-
-SoundsOpenedAhead::SoundsOpenedAhead(const QStringList& fileNames)
-{
-    Q_ASSERT(!openingAhead.valid() && openedAhead.empty());
+    Opened opened;
     try {
-        openingAhead = std::async(std::launch::async, openAll, fileNames);
+        for (const QString& fileName : fileNames)
+            opened.sounds.push_back(Sound::open(fileName));
+    } catch (...) {
+        opened.error = std::current_exception();
+    }
+    return opened;
+}
+
+SoundFiles::SoundFiles(const QStringList& fileNames)
+    : m_fileNames(fileNames)
+{
+    try {
+        m_opening = std::async(std::launch::async, [fileNames] {
+            Opened opened = openAll(fileNames);
+            if (audioOpen)
+                mixer().SDL_TLSCleanup(); // see buildMusic
+            return opened;
+        });
     } catch (const std::system_error&) {
-        // No thread to be had: each player opens its own file as it loads.
+        // No thread to be had: take() opens the files itself.
     }
 }
 
-SoundsOpenedAhead::~SoundsOpenedAhead()
+SoundFiles::~SoundFiles()
 {
-    if (openingAhead.valid())
-        openedAhead = openingAhead.get();
-    for (const OpenedSound& sound : openedAhead)
-        if (sound.chunk)
-            mixer().Mix_FreeChunk(sound.chunk);
-    openedAhead.clear();
+    if (m_opening.valid())
+        m_opening.wait();
+}
+
+std::vector<Sound> SoundFiles::take()
+{
+    Opened opened = m_opening.valid() ? m_opening.get() : openAll(m_fileNames);
+    if (opened.error)
+        std::rethrow_exception(opened.error);
+    return std::move(opened.sounds);
 }
 
 } // namespace platform
 
-TMediaPlayer::TMediaPlayer(QObject* parent)
-    : QObject(parent)
+TMediaPlayer::TMediaPlayer(platform::Sound sound, QObject* parent)
+    : QObject(parent), m_fileName(sound.fileName), m_chunk(std::exchange(sound.chunk, nullptr)), m_midi(sound.midi)
 {
+    if (m_chunk) {
+        m_channel = takeChannel();
+    } else if (auto* widget = qobject_cast<QWidget*>(parent)) {
+        // The synthesizer is built once the window is on the screen.
+        widget->window()->installEventFilter(this);
+    }
 }
 
 TMediaPlayer::~TMediaPlayer()
@@ -279,8 +264,6 @@ TMediaPlayer::~TMediaPlayer()
         m_music = m_building.get(); // a synthesizer still loading is waited for
     if (m_channel >= 0)
         giveBackChannel(m_channel);
-    if (!audioOpen)
-        return; // the device, and with it every sound, is gone already
     if (m_chunk) {
         mixer().Mix_HaltChannel(m_channel);
         mixer().Mix_FreeChunk(m_chunk);
@@ -288,22 +271,6 @@ TMediaPlayer::~TMediaPlayer()
     if (m_music) {
         mixer().Mix_HaltMusic();
         mixer().Mix_FreeMusic(m_music);
-    }
-}
-
-void TMediaPlayer::Open()
-{
-    std::optional<OpenedSound> ahead = takeOpenedAhead(m_fileName);
-    OpenedSound sound = ahead ? std::move(*ahead) : openSound(m_fileName);
-    if (sound.error)
-        std::rethrow_exception(sound.error);
-    m_chunk = sound.chunk;
-    m_midi = sound.midi;
-    if (m_chunk) {
-        m_channel = takeChannel();
-    } else if (auto* widget = qobject_cast<QWidget*>(parent())) {
-        // The synthesizer is built once the window is on the screen.
-        widget->window()->installEventFilter(this);
     }
 }
 

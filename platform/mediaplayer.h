@@ -6,11 +6,11 @@
 // start, so Play() after Stop() alone continues. Each WAV player holds a
 // mixer channel of its own while it lives.
 //
-// Opening reads the file and checks it: a WAV file is decoded, a MIDI file's
-// header is checked. The program's files may be opened ahead on a worker
-// thread (SoundsOpenedAhead below). The synthesizer that plays a MIDI file,
-// with its sound font, is built afterwards on a worker thread, started once
-// the player's window has been painted for the first time (or by the first
+// A player plays the sound it is given: a file read and checked by
+// platform::Sound, usually opened ahead on a worker thread by
+// platform::SoundFiles. The synthesizer that plays a MIDI file, with its
+// sound font, is built afterwards on a worker thread, started once the
+// player's window has been painted for the first time (or by the first
 // Play(), which waits for it); Rewind() of a song that has played builds it
 // afresh the same way. Where no thread can be made, the files are opened and
 // the synthesizer is built on the calling thread, when they are needed.
@@ -20,31 +20,60 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <future>
+#include <vector>
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
 
 namespace platform {
 
-// Opens the audio device once for the program. Throws EMediaError.
-void openAudio();
-void closeAudio();
-
-// Sound files opened ahead on a worker thread while the program goes on:
-// the worker loads the sound library, opens the audio device and opens the
-// files, in this order, up to the first that cannot be opened. While this
-// lives, a player that opens one of these files waits for the worker and
-// takes what it found for the file: the sound, or the error its own opening
-// would have thrown. What no player has taken is given up at the end. One at
-// a time, on the main thread.
-class SoundsOpenedAhead {
+// A sound file read and checked, ready for its player: a WAV file decoded
+// for the mixer, or a MIDI file's bytes. It owns what the mixer made of it.
+class Sound {
 public:
-    explicit SoundsOpenedAhead(const QStringList& fileNames);
-    ~SoundsOpenedAhead();
-    SoundsOpenedAhead(const SoundsOpenedAhead&) = delete;
-    SoundsOpenedAhead& operator=(const SoundsOpenedAhead&) = delete;
+    Sound() = default;
+    Sound(Sound&& other) noexcept;
+    Sound& operator=(Sound&& other) noexcept;
+    ~Sound();
+
+    // Reads and checks the file, looked up as given (a bare name: in the
+    // working folder), opening the audio device first (once). Throws
+    // EMediaError naming the file, with the reason after it.
+    static Sound open(const QString& fileName);
+
+    QString fileName;
+    Mix_Chunk* chunk = nullptr; // a WAV file
+    QByteArray midi;            // a MIDI file
+};
+
+// The program's sound files, opened in order on a worker thread while the
+// caller goes on: the worker loads the sound library, opens the audio device
+// and opens the files, up to the first that cannot be opened. Where no thread
+// can be made, take() opens them on the calling thread.
+class SoundFiles {
+public:
+    explicit SoundFiles(const QStringList& fileNames);
+    ~SoundFiles(); // waits for the worker
+    SoundFiles(const SoundFiles&) = delete;
+    SoundFiles& operator=(const SoundFiles&) = delete;
+
+    // Waits for the worker and gives the sounds, one for each file, in order.
+    // Throws the error of the first file that could not be opened.
+    std::vector<Sound> take();
+
+private:
+    // The sounds opened, up to the first file that could not be, and its error.
+    struct Opened {
+        std::vector<Sound> sounds;
+        std::exception_ptr error;
+    };
+    static Opened openAll(const QStringList& fileNames);
+
+    QStringList m_fileNames;
+    std::future<Opened> m_opening;
 };
 
 } // namespace platform
@@ -52,16 +81,11 @@ public:
 class TMediaPlayer : public QObject {
     Q_OBJECT
 public:
-    explicit TMediaPlayer(QObject* parent = nullptr);
+    // A player of `sound`, named after its file.
+    TMediaPlayer(platform::Sound sound, QObject* parent);
     ~TMediaPlayer() override;
 
-    void setFileName(const QString& name) { m_fileName = name; }
     QString fileName() const { return m_fileName; }
-
-    // Opens the file, looked up as given (a bare name: in the working folder).
-    // Throws platform::EMediaError naming the file, with the reason after it.
-    void Open();
-    bool isOpen() const { return m_chunk || !m_midi.isEmpty(); }
 
     // Starts building a MIDI player's synthesizer on a worker thread (once).
     void Prepare();
@@ -86,7 +110,7 @@ private:
     QString m_fileName;
     Mix_Chunk* m_chunk = nullptr;
     int m_channel = -1;
-    QByteArray m_midi; // the MIDI file as checked by Open()
+    QByteArray m_midi; // a MIDI file's bytes
     std::future<Mix_Music*> m_building;
     Mix_Music* m_music = nullptr;
     bool m_musicStarted = false; // the song has played since it was built

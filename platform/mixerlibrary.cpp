@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <dlfcn.h>
-#include <mutex>
 
 namespace platform {
 
@@ -41,14 +40,9 @@ MixerLibrary load()
 
 const MixerLibrary& mixer()
 {
-    static std::mutex loading;
-    static MixerLibrary library;
-    static bool loaded = false;
-    const std::lock_guard lock(loading);
-    if (!loaded) {
-        library = load();
-        loaded = true;
-    }
+    // Loaded once, by whichever thread comes first; a load that failed is
+    // tried again by the next call.
+    static const MixerLibrary library = load();
     return library;
 }
 

@@ -13,7 +13,7 @@ namespace platform {
 // The functions the sound players use, by their library names.
 #define HM_MIXER_FUNCTIONS(F)                                                                                    \
     F(SDL_SetHint) F(SDL_InitSubSystem) F(SDL_QuitSubSystem) F(SDL_GetError) F(SDL_RWFromConstMem)             \
-    F(SDL_TLSCleanup) F(Mix_Init) F(Mix_Quit) F(Mix_OpenAudio) F(Mix_CloseAudio) F(Mix_AllocateChannels)        \
+    F(SDL_TLSCleanup) F(Mix_Init) F(Mix_OpenAudio) F(Mix_AllocateChannels)        \
     F(Mix_LoadWAV_RW) F(Mix_FreeChunk) F(Mix_PlayChannel) F(Mix_Playing) F(Mix_Paused) F(Mix_Pause)            \
     F(Mix_Resume) F(Mix_HaltChannel) F(Mix_LoadMUSType_RW) F(Mix_FreeMusic) F(Mix_PlayMusic)                   \
     F(Mix_PlayingMusic) F(Mix_PausedMusic) F(Mix_PauseMusic) F(Mix_ResumeMusic) F(Mix_HaltMusic)

@@ -1,6 +1,7 @@
 #include "platform/sanumedit.h"
 
 #include "platform/exceptions.h"
+#include "platform/keycodes.h"
 #include "platform/messages.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@
 #include <utility>
 
 namespace {
+
+namespace vk = platform::vk;
+namespace ascii = platform::ascii;
 
 // Accepts exactly the texts that typing can leave in the cell, so that a
 // paste from the context menu or the keyboard cannot bring in anything else.
@@ -39,15 +43,15 @@ struct KeyCode {
 
 // Keys whose Windows code is not their Qt code.
 constexpr KeyCode namedKeys[] = {
-    {Qt::Key_Backspace, 8},  {Qt::Key_Tab, 9},       {Qt::Key_Backtab, 9},
-    {Qt::Key_Return, 13},    {Qt::Key_Enter, 13},    {Qt::Key_Shift, 16},
-    {Qt::Key_Control, 17},   {Qt::Key_Alt, 18},      {Qt::Key_Pause, 19},
-    {Qt::Key_CapsLock, 20},  {Qt::Key_Escape, 27},   {Qt::Key_Space, 32},
-    {Qt::Key_PageUp, 33},    {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
-    {Qt::Key_Home, 36},      {Qt::Key_Left, 37},     {Qt::Key_Up, 38},
-    {Qt::Key_Right, 39},     {Qt::Key_Down, 40},     {Qt::Key_Print, 44},
-    {Qt::Key_Insert, 45},    {Qt::Key_Delete, 46},   {Qt::Key_Meta, 91},
-    {Qt::Key_Menu, 93},      {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145},
+    {Qt::Key_Backspace, vk::backspace}, {Qt::Key_Tab, 9},           {Qt::Key_Backtab, 9},
+    {Qt::Key_Return, vk::enter},        {Qt::Key_Enter, vk::enter}, {Qt::Key_Shift, 16},
+    {Qt::Key_Control, 17},              {Qt::Key_Alt, 18},          {Qt::Key_Pause, 19},
+    {Qt::Key_CapsLock, 20},             {Qt::Key_Escape, 27},       {Qt::Key_Space, 32},
+    {Qt::Key_PageUp, 33},               {Qt::Key_PageDown, 34},     {Qt::Key_End, vk::end},
+    {Qt::Key_Home, vk::home},           {Qt::Key_Left, vk::left},   {Qt::Key_Up, vk::up},
+    {Qt::Key_Right, vk::right},         {Qt::Key_Down, vk::down},   {Qt::Key_Print, 44},
+    {Qt::Key_Insert, 45},               {Qt::Key_Delete, vk::del},  {Qt::Key_Meta, 91},
+    {Qt::Key_Menu, 93},                 {Qt::Key_NumLock, 144},     {Qt::Key_ScrollLock, 145},
 };
 
 // Keys of the numeric keypad: VK_NUMPAD0.. and the operator keys.
@@ -83,11 +87,11 @@ char typedCharacter(const QKeyEvent* e)
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        return 13;
+        return ascii::enter;
     case Qt::Key_Backspace:
-        return 8;
+        return ascii::backspace;
     case Qt::Key_Escape:
-        return 27;
+        return ascii::escape;
     default:
         break;
     }
@@ -104,15 +108,15 @@ int virtualKey(const QKeyEvent* e)
     if (e->modifiers() & Qt::KeypadModifier) {
         if (key >= Qt::Key_0 && key <= Qt::Key_9)
             return 96 + (key - Qt::Key_0);
-        if (int vk = lookUp(std::begin(keypadKeys), std::end(keypadKeys), key))
-            return vk;
+        if (int code = lookUp(std::begin(keypadKeys), std::end(keypadKeys), key))
+            return code;
     }
     if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
         return key;
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return 112 + (key - Qt::Key_F1);
-    if (int vk = lookUp(std::begin(namedKeys), std::end(namedKeys), key))
-        return vk;
+    if (int code = lookUp(std::begin(namedKeys), std::end(namedKeys), key))
+        return code;
     if (key > 0 && key < 0x80) {
         for (int i = 0; digitsShifted[i]; ++i)
             if (digitsShifted[i] == key)
@@ -124,9 +128,10 @@ int virtualKey(const QKeyEvent* e)
     return 0;
 }
 
-bool isCaretKey(int vk)
+bool isCaretKey(int code)
 {
-    return vk == 35 || vk == 36 || (vk >= 37 && vk <= 40);
+    return code == vk::end || code == vk::home || code == vk::left || code == vk::up || code == vk::right
+        || code == vk::down;
 }
 
 } // namespace
@@ -324,10 +329,10 @@ void TSaNumEdit::keyPressEvent(QKeyEvent* e)
 
 void TSaNumEdit::handleKey(QKeyEvent* e)
 {
-    int vk = virtualKey(e);
-    if (vk != 0 && OnKeyDown) {
-        OnKeyDown(vk, e->modifiers());
-        if (vk == 0)
+    int code = virtualKey(e);
+    if (code != 0 && OnKeyDown) {
+        OnKeyDown(code, e->modifiers());
+        if (code == 0)
             return;
     }
 
@@ -337,16 +342,16 @@ void TSaNumEdit::handleKey(QKeyEvent* e)
             if (c == 0)
                 return;
         }
-        if (c == 8)
+        if (c == ascii::backspace)
             deleteLast();
         else
-            typeCharacter(c); // Enter (13) and refused characters do nothing
+            typeCharacter(c); // Enter and refused characters do nothing
         return;
     }
 
-    if (vk == 46) {
+    if (code == vk::del) {
         deleteLast();
-    } else if (isCaretKey(vk)) {
+    } else if (isCaretKey(code)) {
         // The caret stays at the end: a bare caret key drops the selection,
         // Shift with Left, Right or Home selects the whole text,
         // and any other combination does nothing.
@@ -354,7 +359,7 @@ void TSaNumEdit::handleKey(QKeyEvent* e)
             & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
         if (mods == Qt::NoModifier)
             setAllSelected(false);
-        else if (mods == Qt::ShiftModifier && (vk == 37 || vk == 39 || vk == 36))
+        else if (mods == Qt::ShiftModifier && (code == vk::left || code == vk::right || code == vk::home))
             setAllSelected(true);
     } else if (e->matches(QKeySequence::Copy)) {
         copy();

@@ -15,9 +15,9 @@
 // The caret always stands at the end of the text.
 //
 // The window's hooks run before the cell's own handling: OnKeyDown gets the
-// virtual-key code (37 Left, 38 Up, 39 Right, 40 Down, 13 Enter, 8 Backspace,
-// 46 Delete, ...) by reference, OnKeyPress the typed 8-bit character (13 for
-// Enter, 8 for Backspace); a key set to 0 is swallowed.
+// virtual-key code (platform::vk in platform/keycodes.h) by reference,
+// OnKeyPress the typed 8-bit character (platform::ascii::enter for Enter,
+// platform::ascii::backspace for Backspace); a key set to 0 is swallowed.
 //
 // Focus: OnExit runs whenever the focus moves from the cell to another
 // control of its window or to the window itself, OnEnter whenever the cell
@@ -89,6 +89,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
+    // Qt's own setters and text() would skip the rules above (the digit
+    // rules, the focus moves and OnExit): from outside, the cell offers
+    // only its own calls.
+    using QLineEdit::setText;
+    using QLineEdit::text;
+    using QWidget::setEnabled;
+    using QWidget::setDisabled;
+    using QWidget::setVisible;
+    using QWidget::setHidden;
+    using QWidget::show;
+    using QWidget::hide;
+    using QWidget::setFocus;
+
     void handleKey(QKeyEvent* e);
     void typeCharacter(char c);
     void deleteLast();

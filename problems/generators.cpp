@@ -33,6 +33,17 @@ constexpr std::array<GeneratorInfo, typeCount> generators{{
     {"bkake4Click", {0, 99},  {0, 9},   multiply, none,              topsLeftsAnswers},
 }};
 
+// Each operation's rows follow one another in the order of the operations.
+constexpr bool rowsFollowTheOperations()
+{
+    for (const Operation op : {add, subtract, multiply})
+        for (int k = 1; k <= info(op).typeCount; ++k)
+            if (generators[static_cast<std::size_t>(typeNumber(op, k))].operation != op)
+                return false;
+    return true;
+}
+static_assert(rowsFollowTheOperations());
+
 enum class Side { top, left };
 
 std::int32_t answer(Operation operation, std::int32_t top, std::int32_t left)
@@ -70,21 +81,18 @@ bool passesExtraRule(const GeneratorInfo& type, Side side, std::int32_t x, const
     return true;
 }
 
-// Number k of a side by the distinct draw: reseed from the clock, draw from
-// the side's range, (rows with their answers: store x and the row's answers),
-// then the extra rule and distinctness from numbers 1..k-1 of the same side.
+// Number k of a side by the distinct draw: reseed from the clock reading,
+// draw from the side's range, (rows with their answers: store x and the
+// row's answers), then test the extra rule and distinctness from numbers
+// 1..k-1 of the same side. A rejected draw waits for the clock's next reading
+// and draws again from that one; an accepted one returns, and the next
+// number's first draw is made at once, at the same reading.
 //
-// Equal readings give equal seeds and so equal draws. While one number is
-// being drawn nothing that a draw or its tests read changes: the earlier
-// numbers of the side, the other side and the top numbers stay as they are,
-// and the candidate's own entry and row are rewritten from the candidate
-// alone. So a draw rejected at reading t would be rejected again at reading t,
-// as often as it were repeated; a loop that redraws at once only spins until
-// the clock shows a new reading, and its first new draw is made at the first
-// reading that differs from t. Waiting for that reading and drawing then
-// makes the same draws, with the same results, without burning the processor.
-// After an acceptance the next number's first draw is made at once, at the
-// same reading, as the uninterrupted loop would.
+// Drawing again at the same reading would give nothing new: equal readings
+// give equal seeds and so equal draws, and while one number is being drawn
+// nothing that a draw or its tests read changes (the earlier numbers of the
+// side, the other side and the top numbers stay as they are, and the
+// candidate's own entry and row are rewritten from the candidate alone).
 std::int32_t drawNumber(const GeneratorInfo& type, Side side, int k, Tables& t, Clock& clock, Random& random)
 {
     auto& numbers = side == Side::top ? t.uekazu : t.yokokazu;

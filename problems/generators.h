@@ -1,25 +1,20 @@
 #pragma once
-// The sixteen problem types and the one routine that generates a problem of
-// any of them. Type numbers 0..6 are addition types 1..7, 7..11 subtraction
-// types 1..5 and 12..15 multiplication types 1..4.
+// The sixteen problem types, numbered as in problems/operations.h, and the
+// one routine that generates a problem of any of them.
 
 #include "problems/clock.h"
+#include "problems/operations.h"
 #include "problems/tables.h"
 
 #include <cstdint>
 
 namespace problems {
 
-constexpr int typeCount = 16;
-
 // Both ends included.
 struct Range {
     std::int32_t low;
     std::int32_t high;
 };
-
-// kotae[n] = uekazu[c] op yokokazu[r].
-enum class Operation { add, subtract, multiply };
 
 // The one test besides distinctness that a candidate must pass.
 enum class ExtraRule {

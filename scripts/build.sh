@@ -1,6 +1,7 @@
 #!/bin/sh
 # Configures and builds in build/: the targets named as arguments, or all of
-# them (the program, its tests and the benchmarks) when none is named.
+# them (the program and its tests) when none is named. The benchmarks are
+# built by bench/run.sh only.
 set -e
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"

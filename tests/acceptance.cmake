@@ -17,6 +17,7 @@ else()
            COMMAND sh -c "echo 'acceptance: skipped: python3 not installed'; exit 77")
 endif()
 set_tests_properties(acceptance PROPERTIES
+                     LABELS acceptance
                      TIMEOUT 600
                      SKIP_RETURN_CODE 77
                      ENVIRONMENT "SDL_AUDIODRIVER=dummy")

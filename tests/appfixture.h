@@ -3,6 +3,7 @@
 // through its dialogs.
 
 #include "main/app.h"
+#include "main/frandom.h"
 #include "main/jyunbidlg.h"
 #include "main/kigoudlg.h"
 #include "main/kirokudlg.h"
@@ -11,6 +12,7 @@
 #include "platform/mediaplayer.h"
 #include "platform/sanumedit.h"
 #include "problems/clock.h"
+#include "runstate.h"
 #include "testsupport.h"
 
 #include <QAbstractButton>
@@ -72,6 +74,7 @@ struct AppFixture {
     SteppingClock clock;
     std::unique_ptr<App> app;
     TForm1* form = nullptr;
+    TFrandom* startUpFrandom = nullptr; // the generation window made at start-up
     QStringList sounds; // every sound asked to play, by file name
 
     AppFixture()
@@ -79,7 +82,8 @@ struct AppFixture {
         TMediaPlayer::setPlayObserver([this](const TMediaPlayer& p) { sounds << p.fileName(); });
         app = std::make_unique<App>();
         form = app->Form1();
-        form->generationClock = &clock;
+        startUpFrandom = form->findChild<TFrandom*>();
+        runState(form).generationClock = &clock;
         form->show();
         if (!QTest::qWaitForWindowActive(form))
             qWarning("AppFixture: the main window did not become active");

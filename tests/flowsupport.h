@@ -131,9 +131,9 @@ inline void verifyResetScreen(const AppFixture& f, bool signEmptied)
     QCOMPARE(w->hunlabel1->blinkRate(), 0);
     QCOMPARE(w->byoulabel1->blinkRate(), 0);
     QCOMPARE(w->Timer1->interval(), 0);
-    QCOMPARE(w->keika, 0);
-    QCOMPARE(w->hun, 0);
-    QCOMPARE(w->byou, 0);
+    QCOMPARE(runState(w).keika, 0);
+    QCOMPARE(runState(w).hun, 0);
+    QCOMPARE(runState(w).byou, 0);
     for (QLabel* label : {w->Image1, w->kigoulabel, w->uelabel, w->yokolabel})
         QVERIFY2(!label->isVisibleTo(w), qPrintable(label->objectName()));
     if (signEmptied)
@@ -257,7 +257,7 @@ inline void solveRun(AppFixture& f)
     for (int n : cells) {
         TSaNumEdit* cell = f.cell(n);
         QVERIFY2(cell->hasFocus(), qPrintable(cell->objectName()));
-        QTest::keyClicks(cell, QString::number(f.form->kotae[n]));
+        QTest::keyClicks(cell, QString::number(runState(f.form).kotae[n]));
         QTest::keyClick(cell, n == cells.last() ? Qt::Key_Return : Qt::Key_Tab);
     }
     QCOMPARE(strays.names, QStringList());

@@ -22,12 +22,12 @@ const QColor activeOrange = platform::bgr(0x4080FF);
 inline void answersAreCellNumbers(TForm1* form)
 {
     for (int n = 1; n <= grid::cellCount; ++n)
-        form->kotae[n] = n;
+        runState(form).kotae[n] = n;
 }
 
-inline QString answerOf(const TForm1* form, int n)
+inline QString answerOf(TForm1* form, int n)
 {
-    return QString::number(form->kotae[n]);
+    return QString::number(runState(form).kotae[n]);
 }
 
 // Where the keyboard sends keys: the focused widget, or the main window.

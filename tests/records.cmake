@@ -1,1 +1,1 @@
-hm_add_test(test_records test_records.cpp LIBS hm_main)
+hm_add_test(test_records test_records.cpp LIBS hm_core GUILESS)

@@ -12,6 +12,7 @@ using Cells = std::vector<int>;
 using CellSet = std::set<int>;
 Q_DECLARE_METATYPE(Cells)
 Q_DECLARE_METATYPE(CellSet)
+Q_DECLARE_METATYPE(grid::Direction)
 
 namespace {
 
@@ -151,55 +152,53 @@ private slots:
     void arrowTarget_data()
     {
         QTest::addColumn<int>("from");
-        QTest::addColumn<int>("key");
+        QTest::addColumn<grid::Direction>("direction");
         QTest::addColumn<CellSet>("open");
         QTest::addColumn<Cells>("asked");
         QTest::addColumn<int>("found");
 
+        using enum grid::Direction;
         const std::set<int> none;
         const std::set<int> full = squareGrid(10);
-        QTest::newRow("1 up") << 1 << 38 << full << Cells{} << 0;
-        QTest::newRow("1 left") << 1 << 37 << full << Cells{} << 0;
-        QTest::newRow("1 down, nothing open") << 1 << 40 << none << run(11, 91, 10) << 0;
-        QTest::newRow("1 right, nothing open") << 1 << 39 << none << run(2, 10) << 0;
-        QTest::newRow("10 up") << 10 << 38 << full << Cells{} << 0;
-        QTest::newRow("10 right") << 10 << 39 << full << Cells{} << 0;
-        QTest::newRow("10 left") << 10 << 37 << full << Cells{9} << 9;
-        QTest::newRow("91 down") << 91 << 40 << full << Cells{} << 0;
-        QTest::newRow("91 left") << 91 << 37 << full << Cells{} << 0;
-        QTest::newRow("91 up") << 91 << 38 << full << Cells{81} << 81;
-        QTest::newRow("100 down") << 100 << 40 << full << Cells{} << 0;
-        QTest::newRow("100 right") << 100 << 39 << full << Cells{} << 0;
-        QTest::newRow("100 up, nothing open") << 100 << 38 << none << run(90, 10, -10) << 0;
-        QTest::newRow("100 left, nothing open") << 100 << 37 << none << run(99, 91, -1) << 0;
-        QTest::newRow("20 right, no wrap") << 20 << 39 << full << Cells{} << 0;
-        QTest::newRow("95 down, no wrap") << 95 << 40 << full << Cells{} << 0;
-        QTest::newRow("11 left, no wrap") << 11 << 37 << full << Cells{} << 0;
-        QTest::newRow("45 right over 46, 47") << 45 << 39 << std::set<int>{48, 49, 50} << Cells{46, 47, 48} << 48;
-        QTest::newRow("45 right, 46-50 solved") << 45 << 39 << std::set<int>{1, 44, 55} << run(46, 50) << 0;
-        QTest::newRow("45 up") << 45 << 38 << full << Cells{35} << 35;
-        QTest::newRow("45 down over 55") << 45 << 40 << std::set<int>{65, 95} << Cells{55, 65} << 65;
-        QTest::newRow("45 left to 41") << 45 << 37 << std::set<int>{41} << run(44, 41, -1) << 41;
-        QTest::newRow("25 cells: 5 right") << 5 << 39 << squareGrid(5) << run(6, 10) << 0;
-        QTest::newRow("25 cells: 41 down") << 41 << 40 << squareGrid(5) << run(51, 91, 10) << 0;
-        QTest::newRow("25 cells: 45 down") << 45 << 40 << squareGrid(5) << run(55, 95, 10) << 0;
-        QTest::newRow("25 cells: 45 right") << 45 << 39 << squareGrid(5) << run(46, 50) << 0;
-        QTest::newRow("25 cells: 45 up") << 45 << 38 << squareGrid(5) << Cells{35} << 35;
-        QTest::newRow("25 cells: 45 left") << 45 << 37 << squareGrid(5) << Cells{44} << 44;
-        QTest::newRow("Home") << 45 << 36 << full << Cells{} << 0;
-        QTest::newRow("Page Down") << 45 << 34 << full << Cells{} << 0;
-        QTest::newRow("Enter") << 45 << 13 << full << Cells{} << 0;
+        QTest::newRow("1 up") << 1 << up << full << Cells{} << 0;
+        QTest::newRow("1 left") << 1 << left << full << Cells{} << 0;
+        QTest::newRow("1 down, nothing open") << 1 << down << none << run(11, 91, 10) << 0;
+        QTest::newRow("1 right, nothing open") << 1 << right << none << run(2, 10) << 0;
+        QTest::newRow("10 up") << 10 << up << full << Cells{} << 0;
+        QTest::newRow("10 right") << 10 << right << full << Cells{} << 0;
+        QTest::newRow("10 left") << 10 << left << full << Cells{9} << 9;
+        QTest::newRow("91 down") << 91 << down << full << Cells{} << 0;
+        QTest::newRow("91 left") << 91 << left << full << Cells{} << 0;
+        QTest::newRow("91 up") << 91 << up << full << Cells{81} << 81;
+        QTest::newRow("100 down") << 100 << down << full << Cells{} << 0;
+        QTest::newRow("100 right") << 100 << right << full << Cells{} << 0;
+        QTest::newRow("100 up, nothing open") << 100 << up << none << run(90, 10, -10) << 0;
+        QTest::newRow("100 left, nothing open") << 100 << left << none << run(99, 91, -1) << 0;
+        QTest::newRow("20 right, no wrap") << 20 << right << full << Cells{} << 0;
+        QTest::newRow("95 down, no wrap") << 95 << down << full << Cells{} << 0;
+        QTest::newRow("11 left, no wrap") << 11 << left << full << Cells{} << 0;
+        QTest::newRow("45 right over 46, 47") << 45 << right << std::set<int>{48, 49, 50} << Cells{46, 47, 48} << 48;
+        QTest::newRow("45 right, 46-50 solved") << 45 << right << std::set<int>{1, 44, 55} << run(46, 50) << 0;
+        QTest::newRow("45 up") << 45 << up << full << Cells{35} << 35;
+        QTest::newRow("45 down over 55") << 45 << down << std::set<int>{65, 95} << Cells{55, 65} << 65;
+        QTest::newRow("45 left to 41") << 45 << left << std::set<int>{41} << run(44, 41, -1) << 41;
+        QTest::newRow("25 cells: 5 right") << 5 << right << squareGrid(5) << run(6, 10) << 0;
+        QTest::newRow("25 cells: 41 down") << 41 << down << squareGrid(5) << run(51, 91, 10) << 0;
+        QTest::newRow("25 cells: 45 down") << 45 << down << squareGrid(5) << run(55, 95, 10) << 0;
+        QTest::newRow("25 cells: 45 right") << 45 << right << squareGrid(5) << run(46, 50) << 0;
+        QTest::newRow("25 cells: 45 up") << 45 << up << squareGrid(5) << Cells{35} << 35;
+        QTest::newRow("25 cells: 45 left") << 45 << left << squareGrid(5) << Cells{44} << 44;
     }
 
     void arrowTarget()
     {
         QFETCH(int, from);
-        QFETCH(int, key);
+        QFETCH(grid::Direction, direction);
         QFETCH(CellSet, open);
         QFETCH(Cells, asked);
         QFETCH(int, found);
         Probe probe{open, {}};
-        QCOMPARE(grid::arrowTarget(from, key, probe.isOpen()), found);
+        QCOMPARE(grid::arrowTarget(from, direction, probe.isOpen()), found);
         QCOMPARE(probe.asked, asked);
     }
 };

@@ -634,7 +634,7 @@ void TestDialogs::recordRadios()
     for (QChar c : clicks)
         radios[c.digitValue()]->click();
 
-    QCOMPARE(k.recordingMode(), clicks.back().digitValue());
+    QCOMPARE(int(k.recording()), clicks.back().digitValue());
     QCOMPARE(k.kirokucombo->isEnabled(), listOn);
     QCOMPARE(k.newseiseki->isEnabled(), listOn);
     QCOMPARE(k.Label7->isVisibleTo(&k), hintShown);

@@ -125,7 +125,7 @@ private slots:
         AppFixture f;
         QVERIFY(f.startRun("masu100"));
         answersAreCellNumbers(f.form);
-        f.form->kotae[45] = expected;
+        runState(f.form).kotae[45] = expected;
         click(f, 45);
         if (setByCode)
             f.cell(45)->SetText(typed);
@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(f.form->byoulabel1->blinkRate(), 500);
         QVERIFY(f.form->Image1->isVisibleTo(f.form));
         QVERIFY(f.form->N2->isEnabled());
-        QCOMPARE(f.form->keika, 0);
+        QCOMPARE(runState(f.form).keika, 0);
         for (int n = 1; n <= grid::cellCount; ++n) {
             const bool inBlock = grid::rowOf(n) <= 5 && grid::columnOf(n) <= 5;
             QCOMPARE(f.cell(n)->Visible(), inBlock && !underThePicture(n));
@@ -310,7 +310,7 @@ private slots:
         answerFromTheKeyboard(f, [](int n) { return n != 45; });
         QCOMPARE(f.form->activeCell(), 45);
         f.form->Timer1Timer();
-        const std::int32_t seconds = f.form->keika;
+        const std::int32_t seconds = runState(f.form).keika;
         QVERIFY(seconds > 0);
 
         // The sheet folder is gone and a plain file stands in its place.
@@ -339,7 +339,7 @@ private slots:
         QCOMPARE(f.form->focusWidget(), static_cast<QWidget*>(f.form));
         QVERIFY(f.form->Image1->isVisibleTo(f.form));
         QCOMPARE(f.form->Timer1->interval(), 0);
-        QCOMPARE(f.form->keika, seconds); // the step stopped before clearing the time
+        QCOMPARE(runState(f.form).keika, seconds); // the step stopped before clearing the time
         QCOMPARE(readFile(programFolder() + "/date.kept/" + sheetName + ".txt"), oldSheet);
         QCOMPARE(QFileInfo(programFolder() + "/date").size(), 0);
 
@@ -378,14 +378,14 @@ private slots:
         QVERIFY(f.startRun(qPrintable(size), qPrintable(operation), qPrintable(type),
                       recorded ? "kiroku2" : "kiroku0"));
         for (int k = 1; k <= grid::side; ++k) {
-            QCOMPARE(f.form->lue[k]->text(), QString::number(f.form->uekazu[k]));
-            QCOMPARE(f.form->lyoko[k]->text(), QString::number(f.form->yokokazu[k]));
+            QCOMPARE(f.form->lue[k]->text(), QString::number(runState(f.form).uekazu[k]));
+            QCOMPARE(f.form->lyoko[k]->text(), QString::number(runState(f.form).yokokazu[k]));
         }
         for (int tick = 0; tick < 3; ++tick)
             f.form->Timer1Timer();
         std::int32_t seconds = 0;
         answerFromTheKeyboard(f, [&](int) {
-            seconds = f.form->keika; // as the last Enter finds it
+            seconds = runState(f.form).keika; // as the last Enter finds it
             return true;
         });
 

@@ -106,7 +106,7 @@ struct Keypad : AppFixture {
     {
         QVERIFY(startRun(size));
         for (int n = 1; n <= TForm1::cellCount; ++n)
-            form->kotae[n] = n;
+            runState(form).kotae[n] = n;
         sounds.clear();
     }
 
@@ -127,7 +127,7 @@ struct Keypad : AppFixture {
         const QList<int> open = openCells();
         for (int n : open) {
             QCOMPARE(form->activeCell(), n);
-            press(QString::number(form->kotae[n]));
+            press(QString::number(runState(form).kotae[n]));
             if (n != open.last())
                 click(form->btnOK);
         }
@@ -545,7 +545,7 @@ void TestKeypad::wholeRunWithTheMouseIsRecordedInAGradeSheet()
     QTRY_VERIFY(f.form->N1->isVisible());
     QTest::mouseClick(f.form->N1, Qt::LeftButton, {}, f.form->N1->actionGeometry(f.form->N2).center());
     QTRY_VERIFY(testsupport::modalScriptDone());
-    QCOMPARE(f.form->seisekiname, name);
+    QCOMPARE(runState(f.form).seisekiname, name);
     QVERIFY(!f.form->N2->isEnabled());
     QVERIFY(f.activate());
     QTRY_VERIFY(f.cell(1)->Focused());
@@ -560,11 +560,11 @@ void TestKeypad::wholeRunWithTheMouseIsRecordedInAGradeSheet()
         QCOMPARE(f.form->activeCell(), n);
         if (n == open.first())
             f.press("9k");
-        f.press(QString::number(f.form->kotae[n]));
+        f.press(QString::number(runState(f.form).kotae[n]));
         if (n == open.last()) {
             for (int s = 0; s < 83; ++s)
                 f.form->Timer1Timer();
-            seconds = f.form->keika; // the clock also ticks on its own
+            seconds = runState(f.form).keika; // the clock also ticks on its own
         }
         click(f.form->btnOK);
     }

@@ -124,5 +124,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestKeyRules)
+QTEST_GUILESS_MAIN(TestKeyRules)
 #include "test_keyrules.moc"

@@ -88,7 +88,7 @@ private slots:
         AppFixture f;
         const Dialogs& d = f.d();
         const QList<QWidget*> dialogs{d.kirokudlg, d.createdlg, d.kigoudlg, d.tasuDlg, d.hikudlg, d.kakedlg,
-                                      d.masudlg,   d.jyunbiDlg, d.Frandom,  d.AboutBox, d.helpDlg};
+                                      d.masudlg,   d.jyunbiDlg, f.startUpFrandom, d.AboutBox, d.helpDlg};
         for (QWidget* dialog : dialogs)
             QVERIFY2(!dialog->testAttribute(Qt::WA_WState_Created), qPrintable(dialog->objectName()));
     }
@@ -262,6 +262,32 @@ private slots:
         QTRY_VERIFY(!f.d().helpDlg->isVisible());
     }
 
+    void aMainWindowBuiltAloneOpensItsDialogs_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << "kirokudlg";
+        QTest::newRow("F1") << QKeySequence(Qt::Key_F1) << "helpDlg";
+        QTest::newRow("Ctrl+A") << QKeySequence(Qt::CTRL | Qt::Key_A) << "AboutBox";
+    }
+
+    void aMainWindowBuiltAloneOpensItsDialogs()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, dialog);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QString opened;
+        testsupport::whenModal([&](QWidget* w) {
+            opened = w->objectName();
+            QMetaObject::invokeMethod(w, "reject");
+        });
+        QTest::keySequence(&form, keys);
+        QTRY_VERIFY(testsupport::modalScriptDone());
+        QCOMPARE(opened, dialog);
+    }
+
     void f5DoesNothingWhileStartIsDisabled()
     {
         AppFixture f;
@@ -279,7 +305,7 @@ private slots:
             f.cell(n)->SetEnabled(true);
         }
         // Solving the focused cell leaves the focus on the window itself.
-        f.form->kotae[1] = 5;
+        runState(f.form).kotae[1] = 5;
         f.cell(1)->SetFocus();
         f.cell(1)->SetText(QStringLiteral("5"));
         f.cell(1)->SetEnabled(false);

@@ -367,7 +367,7 @@ private:
             ++runsStarted;
         if (!finished && form->Image1->isVisibleTo(form)) {
             ++runsCompleted;
-            ++completedByRecording[form->dialogs().kirokudlg->recordingMode()];
+            ++completedByRecording[int(form->dialogs().kirokudlg->recording())];
         }
     }
 
@@ -430,7 +430,7 @@ private:
             return QStringLiteral("(clicked %1)").arg(form->E[m]->objectName());
         }
         TSaNumEdit* cell = form->E[n];
-        const QString answer = QString::number(form->kotae[n]);
+        const QString answer = QString::number(runState(form).kotae[n]);
         watched([&] {
             for (int i = 0; i < 12 && !cell->Text().isEmpty(); ++i)
                 QTest::keyClick(cell, Qt::Key_Backspace);

@@ -289,6 +289,10 @@ private slots:
     void combinationExamples_data();
     void combinationExamples();
     void everyCombinationReadsWhatItWrites();
+    void bestTimeRule_data();
+    void bestTimeRule();
+    void sheetPaths_data();
+    void sheetPaths();
     void badTimeTextOnlyMattersWhereRead();
     void linesAfterRecordLinesChangeNothing();
     void createEmptyReplacesRecordLinesOnly_data();
@@ -518,6 +522,61 @@ void TestRecords::everyCombinationReadsWhatItWrites()
         }
     }
     QCOMPARE(seen.size(), records::combinationCount);
+}
+
+void TestRecords::bestTimeRule_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the best-time line before the run
+    QTest::addColumn<int>("run");
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QByteArray>("date");
+    const QByteArray today = "2026/12/15";
+    QTest::newRow("none yet") << M + M << 95 << true << 95 << today;
+    QTest::newRow("none yet, dated") << M + "2019/1/1" + M << 95 << true << 95 << today;
+    QTest::newRow("stored zero is none") << M + "2019/1/1" + M + "0" << 95 << true << 95 << today;
+    QTest::newRow("shorter") << M + "2019/1/1" + M + "83" << 82 << true << 82 << today;
+    QTest::newRow("tie keeps the old date") << M + "2019/1/1" + M + "83" << 83 << false << 83
+                                            << QByteArray("2019/1/1");
+    QTest::newRow("longer") << M + "2019/1/1" + M + "83" << 600 << false << 83 << QByteArray("2019/1/1");
+    QTest::newRow("leading zeros, tie") << M + "old" + M + "083" << 83 << false << 83 << QByteArray("old");
+    QTest::newRow("leading zeros, shorter") << M + "old" + M + "083" << 9 << true << 9 << today;
+    QTest::newRow("run of zero seconds") << M + "old" + M + "5" << 0 << true << 0 << today;
+    QTest::newRow("stored date kept as bytes") << M + "\xfd\xa0" + M + "10" << 11 << false << 10
+                                               << QByteArray("\xfd\xa0");
+}
+
+void TestRecords::bestTimeRule()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, run);
+    QFETCH(bool, isNew);
+    QFETCH(int, seconds);
+    QFETCH(QByteArray, date);
+    RecordBuffer buffer;
+    buffer.replaceLine(96, stored);
+    const records::BestTime best = records::bestTimeAfter(records::scan(buffer)[96], run, "2026/12/15");
+    QCOMPARE(best.isNew, isNew);
+    QCOMPARE(best.seconds, seconds);
+    QCOMPARE(best.datetext, date);
+}
+
+void TestRecords::sheetPaths_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder") << u"/p/date"_qs << u"たろう"_qs << u"/p/date/たろう.txt"_qs;
+    QTest::newRow("folder ending in /") << u"/p/date/"_qs << u"a.b"_qs << u"/p/date/a.b.txt"_qs;
+    QTest::newRow("empty name") << u"/p/date"_qs << QString() << u"/p/date/.txt"_qs;
+}
+
+void TestRecords::sheetPaths()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(records::sheetPath(folder, name), path);
 }
 
 void TestRecords::badTimeTextOnlyMattersWhereRead()

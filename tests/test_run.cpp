@@ -121,16 +121,16 @@ private slots:
                         flow::recordLines(linesOf({"0=◆前回◆83", "96=◆ベスト◆abc"})));
         AppFixture f;
         TForm1* w = f.form;
-        w->maetime = 5;
-        w->besttime = 77;
+        runState(w).maetime = 5;
+        runState(w).besttime = 77;
         QString error;
         flow::start(f, {script::choose("kiroku2"), script::choose("tasu"), script::choose("tasu1"),
                      script::choose("masu25"), script::box(&error)});
 
         QCOMPARE(error.section(u'|', 1), QStringLiteral("'abc' は整数ではありません."));
         QCOMPARE(timeLabels(w), (QStringList{"前回", "0分", "0秒", "ベスト", "0分", "0秒"}));
-        QCOMPARE(w->maetime, 83);
-        QCOMPARE(w->besttime, 77);
+        QCOMPARE(runState(w).maetime, 83);
+        QCOMPARE(runState(w).besttime, 77);
         // The grid stays laid out, with no run.
         QCOMPARE(flow::openCells(f).size(), 25);
         for (int k = 1; k <= 10; ++k)
@@ -150,12 +150,12 @@ private slots:
         flow::startRun(f, {"kiroku0", "hiku", "hiku4", "masu25"});
         QVERIFY(!w->N2->isEnabled());
         for (int k = 1; k <= 10; ++k) {
-            QCOMPARE(w->lue[k]->text(), QString::number(w->uekazu[k]));
-            QCOMPARE(w->lyoko[k]->text(), QString::number(w->yokokazu[k]));
+            QCOMPARE(w->lue[k]->text(), QString::number(runState(w).uekazu[k]));
+            QCOMPARE(w->lyoko[k]->text(), QString::number(runState(w).yokokazu[k]));
             QCOMPARE(w->lue[k]->isVisibleTo(w), k <= 5);
         }
         QCOMPARE(w->Timer1->interval(), 1000);
-        QCOMPARE(w->keika, 0);
+        QCOMPARE(runState(w).keika, 0);
         QCOMPARE(w->hunlabel1->text(), QStringLiteral("0分"));
         QCOMPARE(w->byoulabel1->text(), QStringLiteral("0秒"));
         QVERIFY(w->E[1]->hasFocus());
@@ -190,7 +190,7 @@ private slots:
             f.form->Timer1Timer();
         QCOMPARE(f.form->hunlabel1->text(), minutes);
         QCOMPARE(f.form->byoulabel1->text(), seconds);
-        QCOMPARE(f.form->keika, ticks);
+        QCOMPARE(runState(f.form).keika, ticks);
         QCOMPARE(f.form->hunlabel1->blinkRate(), 0);
     }
 
@@ -224,7 +224,7 @@ private slots:
         flow::startRun(f, {});
         for (int t = 0; t < ticks; ++t)
             f.form->Timer1Timer();
-        QTest::keyClicks(f.cell(1), typed == "right" ? QString::number(f.form->kotae[1]) : typed);
+        QTest::keyClicks(f.cell(1), typed == "right" ? QString::number(runState(f.form).kotae[1]) : typed);
         QTest::keyClick(f.cell(1), Qt::Key_F7);
         flow::verifyResetScreen(f, false);
         QVERIFY(f.form->N2->isEnabled());
@@ -295,11 +295,11 @@ private slots:
                                       && grid::columnOf(n) <= 8;
             QCOMPARE(w->E[n]->Visible(), !underPicture);
             QVERIFY(!w->E[n]->Enabled());
-            QCOMPARE(w->E[n]->Text(), QString::number(w->kotae[n]));
+            QCOMPARE(w->E[n]->Text(), QString::number(runState(w).kotae[n]));
         }
-        QCOMPARE(w->keika, 0);
-        QCOMPARE(w->hun, 0);
-        QCOMPARE(w->byou, 0);
+        QCOMPARE(runState(w).keika, 0);
+        QCOMPARE(runState(w).hun, 0);
+        QCOMPARE(runState(w).byou, 0);
         QCOMPARE(timeLabels(w), (QStringList{"", "", "", "", "", ""}));
         QCOMPARE(flow::folderState(programFolder() + "/date"), sheetsBefore);
         QCOMPARE(flow::folderState(driveAFolder()), floppyBefore);
@@ -357,14 +357,14 @@ private slots:
             w->Timer1Timer();
         flow::solveRun(f);
 
-        QCOMPARE(w->besttime, best);
+        QCOMPARE(runState(w).besttime, best);
         QCOMPARE(w->besthunlabel->text(), bestMinutes);
         QCOMPARE(w->bestbyoulabel->text(), bestSeconds);
         QCOMPARE(w->bestdatelabel->text(), bestDate);
         // The previous time on the screen stays the one read before the run.
         QCOMPARE(w->maehunlabel->text(), QStringLiteral("16分"));
         QCOMPARE(w->maedatelabel->text(), QStringLiteral("2018年1月1日"));
-        QCOMPARE(w->keika, 0);
+        QCOMPARE(runState(w).keika, 0);
 
         QList<QByteArray> expected = stored;
         expected[96] = flow::entry(bestDate, QString::number(best));
@@ -473,9 +473,9 @@ private slots:
         QCOMPARE(w->Timer1->interval(), 0);
         QVERIFY(w->N2->isEnabled());
         QCOMPARE(f.sounds.count("End.mid"), 1);
-        QCOMPARE(w->keika, 9);
-        QCOMPARE(w->besttime, 9);
-        QCOMPARE(w->memo1.lines().value(0), flow::entry(today(), "9"));
+        QCOMPARE(runState(w).keika, 9);
+        QCOMPARE(runState(w).besttime, 9);
+        QCOMPARE(runState(w).memo1.lines().value(0), flow::entry(today(), "9"));
         if (blocked == "date file") {
             QCOMPARE(flow::fileBytes(dateFolder), dateFileBefore);
             QVERIFY(QFile::remove(dateFolder));

@@ -19,6 +19,30 @@
 
 namespace {
 
+// From outside, the cell is set and read only through its own calls: Qt's
+// setters of the same names, which skip the cell's rules, cannot be called
+// on it. Each check holds for a plain QLineEdit, so it cannot pass by a typo.
+template <typename Edit> concept SetsText = requires(Edit& e) { e.setText(QString()); };
+template <typename Edit> concept ReadsText = requires(const Edit& e) { e.text(); };
+template <typename Edit> concept SetsEnabled = requires(Edit& e) { e.setEnabled(false); };
+template <typename Edit> concept SetsDisabled = requires(Edit& e) { e.setDisabled(true); };
+template <typename Edit> concept SetsVisible = requires(Edit& e) { e.setVisible(false); };
+template <typename Edit> concept SetsHidden = requires(Edit& e) { e.setHidden(true); };
+template <typename Edit> concept Hides = requires(Edit& e) { e.hide(); };
+template <typename Edit> concept Shows = requires(Edit& e) { e.show(); };
+template <typename Edit> concept TakesFocus = requires(Edit& e) { e.setFocus(); };
+template <typename Edit> concept TakesFocusForReason = requires(Edit& e) { e.setFocus(Qt::OtherFocusReason); };
+static_assert(SetsText<QLineEdit> && !SetsText<TSaNumEdit>);
+static_assert(ReadsText<QLineEdit> && !ReadsText<TSaNumEdit>);
+static_assert(SetsEnabled<QLineEdit> && !SetsEnabled<TSaNumEdit>);
+static_assert(SetsDisabled<QLineEdit> && !SetsDisabled<TSaNumEdit>);
+static_assert(SetsVisible<QLineEdit> && !SetsVisible<TSaNumEdit>);
+static_assert(SetsHidden<QLineEdit> && !SetsHidden<TSaNumEdit>);
+static_assert(Hides<QLineEdit> && !Hides<TSaNumEdit>);
+static_assert(Shows<QLineEdit> && !Shows<TSaNumEdit>);
+static_assert(TakesFocus<QLineEdit> && !TakesFocus<TSaNumEdit>);
+static_assert(TakesFocusForReason<QLineEdit> && !TakesFocusForReason<TSaNumEdit>);
+
 // A window with four cells a, b, c, d in tab order; every hook of every
 // cell writes a line to the log.
 struct Form : QWidget {
@@ -85,8 +109,8 @@ void type(TSaNumEdit& cell, const QString& script)
 
 bool caretAtEndSelectionWhole(const TSaNumEdit& cell)
 {
-    return cell.cursorPosition() == cell.text().size()
-           && (cell.selectedText().isEmpty() || cell.selectedText() == cell.text());
+    return cell.cursorPosition() == cell.Text().size()
+           && (cell.selectedText().isEmpty() || cell.selectedText() == cell.Text());
 }
 
 } // namespace

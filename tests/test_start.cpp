@@ -127,7 +127,7 @@ private slots:
         flow::solveRun(f);
         QVERIFY(f.form->Image1->isVisibleTo(f.form));
         QCOMPARE(f.form->hunlabel1->blinkRate(), 500);
-        QCOMPARE(f.form->E[1]->Text(), QString::number(f.form->kotae[1]));
+        QCOMPARE(f.form->E[1]->Text(), QString::number(runState(f.form).kotae[1]));
 
         flow::start(f, {script::inspect([&](QWidget*) { flow::verifyResetScreen(f, true); }, script::cancel())});
         flow::verifyResetScreen(f, true);
@@ -212,7 +212,7 @@ private slots:
         AppFixture f;
         const QStringList sheetsBefore = flow::folderState(programFolder() + "/date");
         const QStringList floppyBefore = flow::folderState(driveAFolder());
-        const QList<QByteArray> bufferBefore = f.form->memo1.lines();
+        const QList<QByteArray> bufferBefore = runState(f.form).memo1.lines();
 
         flow::start(f, {[mode](QWidget* w) {
             w->findChild<QRadioButton*>(mode)->setChecked(true);
@@ -221,7 +221,7 @@ private slots:
         flow::verifyResetScreen(f, true);
         QCOMPARE(flow::folderState(programFolder() + "/date"), sheetsBefore);
         QCOMPARE(flow::folderState(driveAFolder()), floppyBefore);
-        QCOMPARE(f.form->memo1.lines(), bufferBefore);
+        QCOMPARE(runState(f.form).memo1.lines(), bufferBefore);
 
         // The radio stays for the next Start.
         flow::start(f, {expectChecked(mode, script::cancel())});
@@ -256,7 +256,7 @@ private slots:
                      },
                      [&](QWidget* w) {
                          floppyAtOperations << w->objectName();
-                         buffer = f.form->memo1.lines();
+                         buffer = runState(f.form).memo1.lines();
                          file = flow::fileLines(flow::floppyPath());
                          floppyAtOperations << flow::folderState(driveAFolder());
                          QMetaObject::invokeMethod(w, "reject");
@@ -294,11 +294,11 @@ private slots:
         const QByteArray floppy = QFile::encodeName(flow::floppyPath());
         QCOMPARE(mkfifo(floppy.constData(), 0666), 0);
         AppFixture f;
-        const QList<QByteArray> bufferBefore = f.form->memo1.lines();
+        const QList<QByteArray> bufferBefore = runState(f.form).memo1.lines();
         QString error;
         flow::start(f, {script::choose("kiroku1"), script::button("はい(&Y)"), script::box(&error)});
         QCOMPARE(error.section(u'|', 1), QStringLiteral("ファイル a:\\100dozi.txt は開けません."));
-        QCOMPARE(f.form->memo1.lines(), bufferBefore);
+        QCOMPARE(runState(f.form).memo1.lines(), bufferBefore);
         struct stat st{};
         QVERIFY(stat(floppy.constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         flow::verifyResetScreen(f, true);
@@ -315,8 +315,8 @@ private slots:
         flow::start(f, {script::choose("kiroku2"),
                      script::inspect(
                          [&](QWidget*) {
-                             buffer = f.form->memo1.lines();
-                             name = f.form->seisekiname;
+                             buffer = runState(f.form).memo1.lines();
+                             name = runState(f.form).seisekiname;
                          },
                          script::cancel()),
                      script::cancel()});
@@ -340,13 +340,13 @@ private slots:
         QVERIFY(QFile::remove(flow::sheetPath("a")));
         if (fifo)
             QCOMPARE(mkfifo(QFile::encodeName(flow::sheetPath("a")).constData(), 0666), 0);
-        const QList<QByteArray> bufferBefore = f.form->memo1.lines();
+        const QList<QByteArray> bufferBefore = runState(f.form).memo1.lines();
         QString error;
         flow::start(f, {script::choose("kiroku2"), script::box(&error)});
         QCOMPARE(error.section(u'|', 1),
                  QStringLiteral("ファイル %1 は開けません.").arg(programFolder() + "/date/a.txt"));
-        QCOMPARE(f.form->seisekiname, QStringLiteral("a"));
-        QCOMPARE(f.form->memo1.lines(), bufferBefore);
+        QCOMPARE(runState(f.form).seisekiname, QStringLiteral("a"));
+        QCOMPARE(runState(f.form).memo1.lines(), bufferBefore);
         flow::verifyResetScreen(f, true);
         QVERIFY(f.form->N2->isEnabled());
     }
@@ -388,6 +388,62 @@ private slots:
                                                 script::cancel())),
                      script::cancel(), script::cancel()});
         QCOMPARE(opened, (QStringList{"hikudlg", "kigoudlg", "kakedlg"}));
+    }
+
+    void everyTypeRadioShowsItsOperationAndGeneratesItsType_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("typeNumber");
+        QTest::addColumn<QString>("sign");
+        QTest::addColumn<QString>("top");
+        QTest::addColumn<QString>("side");
+        struct Row {
+            const char* operation;
+            int types;
+            const char* sign;
+            const char* top;
+            const char* side;
+        };
+        const Row rows[] = {
+            {"tasu", 7, "＋", "た　さ　れ　る　数", "た　す　数"},
+            {"hiku", 5, "－", "ひ　か　れ　る　数", "ひ　く　数"},
+            {"kake", 4, "×", "か　け　ら　れ　る　数", "か　け　る　数"},
+        };
+        int typeNumber = 0;
+        for (const Row& r : rows)
+            for (int k = 1; k <= r.types; ++k, ++typeNumber)
+                QTest::addRow("%s%d", r.operation, k) << r.operation << QString(r.operation + QString::number(k))
+                                                     << typeNumber << r.sign << r.top << r.side;
+    }
+
+    void everyTypeRadioShowsItsOperationAndGeneratesItsType()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, type);
+        QFETCH(int, typeNumber);
+        QFETCH(QString, sign);
+        QFETCH(QString, top);
+        QFETCH(QString, side);
+        AppFixture f;
+        TForm1* w = f.form;
+        SteppingClock sameClock = f.clock;
+        problems::Tables expected;
+        problems::generate(typeNumber, expected, sameClock);
+        auto atSize = [&](QWidget*) {
+            QCOMPARE(w->kigoulabel->text(), sign);
+            QCOMPARE(w->uelabel->text(), top);
+            QCOMPARE(w->yokolabel->text(), side);
+            QCOMPARE(w->typeNumber(), typeNumber);
+            const problems::Tables& generated = runState(w).problem;
+            QCOMPARE(generated.uekazu, expected.uekazu);
+            QCOMPARE(generated.yokokazu, expected.yokokazu);
+            QCOMPARE(generated.kotae, expected.kotae);
+        };
+        const QByteArray operationName = operation.toLatin1(), typeName = type.toLatin1();
+        flow::start(f, {script::choose("kiroku0"), script::choose(operationName.constData()),
+                        script::choose(typeName.constData()), script::inspect(atSize, script::cancel()),
+                        script::cancel(), script::cancel()});
     }
 
     void sizeCancelReturnsToTheOperationDialog()
@@ -557,13 +613,13 @@ private slots:
     void everyTypeOkGeneratesAnew()
     {
         AppFixture f;
-        WatchingClock clock(f.d().Frandom);
-        f.form->generationClock = &clock;
+        WatchingClock clock(f.startUpFrandom);
+        runState(f.form).generationClock = &clock;
         QList<problems::Tables> generated;
         QList<int> windowsAtSizeDialog;
         auto atSize = [&](QWidget*) {
-            generated << f.form->problem;
-            windowsAtSizeDialog << int(WatchingClock::generationWindows(f.d().Frandom).size());
+            generated << runState(f.form).problem;
+            windowsAtSizeDialog << int(WatchingClock::generationWindows(f.startUpFrandom).size());
         };
         flow::start(f, {script::choose("kiroku0"), script::choose("kake"), script::choose("kake4"),
                      script::inspect(atSize, script::cancel()), script::ok(), script::ok(),
@@ -575,7 +631,7 @@ private slots:
         QCOMPARE(clock.maxShown, 1);
         QCOMPARE(clock.minShown, 1);
         QCOMPARE(windowsAtSizeDialog, (QList<int>{0, 0}));
-        QVERIFY(WatchingClock::generationWindows(f.d().Frandom).isEmpty());
+        QVERIFY(WatchingClock::generationWindows(f.startUpFrandom).isEmpty());
     }
 };
 

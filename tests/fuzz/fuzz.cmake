@@ -2,18 +2,20 @@
 # clang it is a libFuzzer target (with AddressSanitizer and
 # UndefinedBehaviorSanitizer); otherwise driver.cpp gives it a main() that
 # runs the corpus and pseudo-random inputs from a fixed seed. Either way CTest
-# runs it briefly. It builds the record code from its sources, so libFuzzer
-# sees that code's coverage. A longer fuzzing run by hand:
+# runs it briefly. It links the core; with clang it compiles the record code
+# into itself as well, so that libFuzzer sees that code's coverage. A longer
+# fuzzing run by hand:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz
 #   cmake --build build-fuzz --target fuzz_records
 #   mkdir -p /tmp/found && build-fuzz/tests/fuzz_records -max_total_time=600 -jobs=4 \
 #       -dict=tests/fuzz/records.dict /tmp/found tests/fuzz/corpus
 set(HM_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
-add_executable(fuzz_records ${HM_FUZZ_DIR}/fuzz_records.cpp ${CMAKE_SOURCE_DIR}/main/records.cpp
-               ${CMAKE_SOURCE_DIR}/platform/rtl.cpp ${CMAKE_SOURCE_DIR}/platform/exceptions.cpp)
-target_include_directories(fuzz_records PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(fuzz_records PRIVATE Qt6::Core)
+add_executable(fuzz_records ${HM_FUZZ_DIR}/fuzz_records.cpp)
+target_link_libraries(fuzz_records PRIVATE hm_core)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # The record code's own object comes first, so the linker takes no copy of
+  # it from the core.
+  target_sources(fuzz_records PRIVATE ${CMAKE_SOURCE_DIR}/main/records.cpp)
   target_compile_options(fuzz_records PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(fuzz_records PRIVATE -fsanitize=fuzzer,address,undefined)
   add_test(NAME fuzz_records
