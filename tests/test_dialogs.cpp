@@ -168,6 +168,7 @@ private slots:
     void readyDialogKeepsFocusedButton();
     void staleActivationKeepsFocusedButton_data();
     void staleActivationKeepsFocusedButton();
+    void sizeDialogReopensOnItsCheckedRadio();
     void sizeSignalOnlyOnChange();
 };
 
@@ -877,6 +878,29 @@ void TestDialogs::staleActivationKeepsFocusedButton()
         QCOMPARE(focused, ok);
         QApplication::setActiveWindow(dialog); // the late news of the focus
         QVERIFY(!dialog->isVisible());
+    }
+}
+
+// The size dialog opens on 100 cells whatever was chosen before, and the
+// arrow keys go on from there: after a run on 25 cells, five Up presses
+// choose 25 cells again.
+void TestDialogs::sizeDialogReopensOnItsCheckedRadio()
+{
+    Tmasudlg dialog;
+    const auto press = [](QList<Qt::Key> keys) {
+        for (Qt::Key key : keys)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    const QList<Qt::Key> ups(5, Qt::Key_Up);
+    for (const QList<Qt::Key>& toRadios : {QList<Qt::Key>{Qt::Key_Tab, Qt::Key_Tab}, QList<Qt::Key>{}}) {
+        dialog.checkMasu100();
+        whenModal([&](QWidget*) {
+            settledFocus();
+            press(toRadios + ups);
+            press({Qt::Key_Return});
+        });
+        QCOMPARE(platform::showModal(&dialog), platform::mrOk);
+        QCOMPARE(dialog.sizeNumber(), 0);
     }
 }
 
