@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QApplication>
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -201,17 +200,10 @@ void showPicture(QLabel* label, const QString& path)
 
 const OperationLook& look(problems::Operation op)
 {
-    // The heading counts the operation's types in a full-width digit.
-    const auto heading = [](const char* title, problems::Operation op) {
-        static_assert(std::ranges::all_of(problems::operations, [](const auto& o) { return o.typeCount <= 9; }));
-        return QString::fromUtf8(title) + u'（' + QChar(u'０' + problems::info(op).typeCount)
-               + QStringLiteral("タイプ）");
-    };
-    using enum problems::Operation;
     static const OperationLook looks[] = {
-        {"tasu", "tasuDlg", heading("たし算", add), QColor(0, 0, 255), "た　さ　れ　る　数", "た　す　数", 397},
-        {"hiku", "hikudlg", heading("ひき算", subtract), QColor(0, 128, 0), "ひ　か　れ　る　数", "ひ　く　数", 303},
-        {"kake", "kakedlg", heading("かけ算", multiply), QColor(255, 0, 0), "か　け　ら　れ　る　数", "か　け　る　数",
+        {"tasu", "tasuDlg", QStringLiteral("たし算（７タイプ）"), QColor(0, 0, 255), "た　さ　れ　る　数", "た　す　数", 397},
+        {"hiku", "hikudlg", QStringLiteral("ひき算（５タイプ）"), QColor(0, 128, 0), "ひ　か　れ　る　数", "ひ　く　数", 303},
+        {"kake", "kakedlg", QStringLiteral("かけ算（４タイプ）"), QColor(255, 0, 0), "か　け　ら　れ　る　数", "か　け　る　数",
          256},
     };
     return looks[static_cast<std::size_t>(op)];
