@@ -373,12 +373,12 @@ QByteArray recordLine(const QByteArray& dateBytes, std::int32_t seconds)
     return marker + dateBytes + marker + rtl::IntToStr(seconds).toLatin1();
 }
 
-BestTime bestTimeAfter(const t100data& best, std::int32_t runSeconds, const QByteArray& today)
+BestTime bestTimeAfter(std::int32_t best, const QByteArray& bestDate, std::int32_t runSeconds,
+                       const QByteArray& today)
 {
-    const std::int32_t old = timeOf(best);
-    if (old == 0 || runSeconds < old)
+    if (best == 0 || runSeconds < best)
         return {runSeconds, today, true};
-    return {old, best.datetext, false};
+    return {best, bestDate, false};
 }
 
 QString sheetPath(const QString& folder, const QString& name)

@@ -119,8 +119,10 @@ struct BestTime {
 
 // The best-time rule: the run becomes the best time when there is none yet
 // (a time of 0) or when it is strictly shorter; a tie keeps the old best time
-// and its date. `best` is the drill's best-time record as read before the run.
-BestTime bestTimeAfter(const t100data& best, std::int32_t runSeconds, const QByteArray& today);
+// and its date. `best` and `bestDate` are the drill's best time and date as
+// read before the run.
+BestTime bestTimeAfter(std::int32_t best, const QByteArray& bestDate, std::int32_t runSeconds,
+                       const QByteArray& today);
 
 // The path of the grade sheet `name` in the sheet folder `folder`.
 QString sheetPath(const QString& folder, const QString& name);
@@ -128,9 +130,9 @@ QString sheetPath(const QString& folder, const QString& name);
 // The grade sheets of the sheet folder, as names without ".txt", in the order
 // the folder lists them (no sorting, duplicates kept). An entry counts when
 // its name ends in ".txt" and it is a file that may be written
-// (rtl::FileIsWritable), as a save needs, and read, as a load needs. Dot-files count like any
-// other file, so a file named ".txt" gives an empty name. A missing folder
-// gives an empty list.
+// (rtl::FileIsWritable), as a save needs, and read, as a load needs.
+// Dot-files count like any other file, so a file named ".txt" gives an empty
+// name. A missing folder gives an empty list.
 QStringList listGradeSheets(const QString& folder);
 
 // Whether `name` can name a grade sheet: not empty, not "." or "..", and

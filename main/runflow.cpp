@@ -372,7 +372,8 @@ void TForm1::goalbtnClick()
         const int c = records::combinationIndex(typeNumber(), sizeNumber());
         const QString today = rtl::TodayText();
         const QByteArray todayBytes = records::encodeSjis(today);
-        const records::BestTime best = records::bestTimeAfter(kirokudata[records::bestLine(c)], keika, todayBytes);
+        const records::BestTime best =
+            records::bestTimeAfter(besttime, kirokudata[records::bestLine(c)].datetext, keika, todayBytes);
         if (best.isNew) {
             besttime = best.seconds;
             showTimes(besthunlabel, bestbyoulabel, besttime);

@@ -555,7 +555,10 @@ void TestRecords::bestTimeRule()
     QFETCH(QByteArray, date);
     RecordBuffer buffer;
     buffer.replaceLine(96, stored);
-    const records::BestTime best = records::bestTimeAfter(records::scan(buffer)[96], run, "2026/12/15");
+    // Read as the size step reads it.
+    const records::t100data record = records::scan(buffer)[96];
+    const records::BestTime best =
+        records::bestTimeAfter(records::timeOf(record), record.datetext, run, "2026/12/15");
     QCOMPARE(best.isNew, isNew);
     QCOMPARE(best.seconds, seconds);
     QCOMPARE(best.datetext, date);
