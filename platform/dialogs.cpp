@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include "platform/look.h"
+#include "platform/signals.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -59,6 +60,8 @@ int showModal(QDialog* dialog)
 
 void openHomePage(const QString& address)
 {
+    // The browser is started from this thread and takes on its signal mask.
+    const EndingSignalsLetThrough browserCanBeEnded;
     QDesktopServices::openUrl(QUrl(address));
 }
 

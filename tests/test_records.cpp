@@ -7,11 +7,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QtEndian>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -19,13 +24,17 @@
 #include <linux/capability.h>
 #include <linux/fs.h>
 #include <optional>
+#include <utility>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using records::RecordBuffer;
@@ -179,11 +188,12 @@ struct Account {
 constexpr gid_t classGroup = 3001;
 const Account teacher{2001, 2001, {2001, classGroup}};
 const Account pupil{2002, 2002, {2002, classGroup}};
+const Account otherPupil{2003, 2003, {2003, classGroup}};
 const Account root{0, 0, {0}};
 
 Account accountNamed(const QString& name)
 {
-    return name == u"teacher" ? teacher : name == u"pupil" ? pupil : root;
+    return name == u"teacher" ? teacher : name == u"pupil" ? pupil : name == u"other pupil" ? otherPupil : root;
 }
 
 // Takes on the account in a child process of a test that runs as root.
@@ -269,6 +279,101 @@ QByteArray sheetBytes(const QByteArray& date, int seconds, int furtherBytes)
     return crlfJoined(lines);
 }
 
+// An access list as the system keeps it (system.posix_acl_access): the
+// mode's owner, group and other bits, and read and write for `user`.
+QByteArray accessListWith(uid_t user, int mode)
+{
+    QByteArray acl;
+    const auto add = [&acl](quint16 tag, int perm, quint32 id) {
+        const quint16 t = qToLittleEndian(tag), p = qToLittleEndian(quint16(perm));
+        const quint32 i = qToLittleEndian(id);
+        acl.append(reinterpret_cast<const char*>(&t), 2).append(reinterpret_cast<const char*>(&p), 2)
+            .append(reinterpret_cast<const char*>(&i), 4);
+    };
+    const quint32 version = qToLittleEndian(quint32(2));
+    acl.append(reinterpret_cast<const char*>(&version), 4);
+    add(0x01, (mode >> 6) & 7, quint32(-1)); // the owner
+    add(0x02, 6, user);                      // the named user
+    add(0x04, (mode >> 3) & 7, quint32(-1)); // the owning group
+    add(0x10, 6, quint32(-1));               // the mask
+    add(0x20, mode & 7, quint32(-1));        // others
+    return acl;
+}
+
+// The extended attributes of a file, by name.
+QMap<QByteArray, QByteArray> attributesOf(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray names(65536, '\0');
+    const ssize_t n = llistxattr(name.constData(), names.data(), size_t(names.size()));
+    QMap<QByteArray, QByteArray> result;
+    for (const QByteArray& attribute : names.left(std::max<ssize_t>(n, 0)).split('\0')) {
+        if (attribute.isEmpty())
+            continue;
+        QByteArray value(65536, '\0');
+        const ssize_t size = lgetxattr(name.constData(), attribute.constData(), value.data(), size_t(value.size()));
+        result.insert(attribute, value.left(std::max<ssize_t>(size, 0)));
+    }
+    return result;
+}
+
+// Runs a program to its end; true when it exited with 0.
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The blocks of the disk that a file holds, in units of 512 bytes.
+qint64 blocksOf(const QString& path)
+{
+    struct stat st{};
+    return stat(QFile::encodeName(path).constData(), &st) == 0 ? qint64(st.st_blocks) : -1;
+}
+
+// The entries of a folder, hidden ones included.
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Starts record_saver (tests/record_saver.cpp), a process set up as the
+// program is, as `who`, saving `first` and `second` to `sheet` in turn. It
+// is copied into `tools` first, so that any account may run it. Gives its
+// process id; `ready` gets a byte each time it has saved both contents.
+pid_t startSaver(const Account& who, const QString& tools, const QString& sheet, const QByteArray& first,
+                 const QByteArray& second, int* ready)
+{
+    const QString saver = tools + u"/record_saver"_qs;
+    const QString files[2] = {tools + u"/first"_qs, tools + u"/second"_qs};
+    if (!QFileInfo::exists(saver)) {
+        QFile::copy(QStringLiteral(HM_RECORD_SAVER), saver);
+        QFile::setPermissions(saver, QFile::permissions(saver) | QFile::ExeOther | QFile::ReadOther);
+    }
+    for (int i = 0; i < 2; ++i) {
+        QFile f(files[i]);
+        if (!f.open(QIODevice::WriteOnly) || f.write(i ? second : first) != (i ? second : first).size())
+            return -1;
+        f.setPermissions(f.permissions() | QFile::ReadOther);
+    }
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        if (become(who))
+            execl(QFile::encodeName(saver).constData(), "record_saver", QFile::encodeName(sheet).constData(),
+                  QFile::encodeName(files[0]).constData(), QFile::encodeName(files[1]).constData(), nullptr);
+        _exit(99);
+    }
+    close(pipeFds[1]);
+    *ready = pipeFds[0];
+    return child;
+}
+
 } // namespace
 
 class TestRecords : public QObject {
@@ -309,6 +414,14 @@ private slots:
     void saveKeepsTheSheetWholeAndItsOwners();
     void interruptedSaveInPlaceLeavesOneWholeContent_data();
     void interruptedSaveInPlaceLeavesOneWholeContent();
+    void twoSavesInPlaceAtOnceLeaveOneWholeContent();
+    void newSheetsAppearOnlyWhole();
+    void leftoversOfEndedSavesAreRemoved();
+    void plantedLinksAreNotFollowed_data();
+    void plantedLinksAreNotFollowed();
+    void saveKeepsAccessListsAndNames_data();
+    void saveKeepsAccessListsAndNames();
+    void savesOnFatStickThroughFuse();
     void failedLoadKeepsBuffer_data();
     void failedLoadKeepsBuffer();
 
@@ -826,7 +939,8 @@ void TestRecords::initTestCase()
 
 void TestRecords::saveKeepsTheSheetWholeAndItsOwners_data()
 {
-    QTest::addColumn<QString>("folder");  // root (0755), class (teacher's, 2775), sticky (1777), immutable, full
+    QTest::addColumn<QString>("folder");  // root (0755), class (teacher's, 2775), sticky (1777), immutable,
+                                          // full (tmpfs), nearly full ext4
     QTest::addColumn<QString>("owner");   // of the sheet; empty: a new sheet
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("saver");   // root, root without CAP_FOWNER, pupil
@@ -863,6 +977,9 @@ void TestRecords::saveKeepsTheSheetWholeAndItsOwners_data()
                                                  << int(WriteFailed);
     QTest::newRow("full disk, written in place in the room it has")
         << "full" << "pupil" << 0644 << "pupil" << 0 << 0 << false << int(Saved);
+    // ext4 keeps the part of a reservation that it could make.
+    QTest::newRow("ext4 with two blocks free, written in place")
+        << "nearly full ext4" << "pupil" << 0644 << "pupil" << 0 << 0 << true << int(WriteFailed);
 }
 
 void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
@@ -877,7 +994,7 @@ void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
     QFETCH(int, end);
     if (!runningAsRoot())
         QSKIP("the sheets of other accounts need a test run as root");
-    if (folder == u"full" && !m_canMount)
+    if ((folder == u"full" || folder == u"nearly full ext4") && !m_canMount)
         QSKIP("no file system of a small size can be mounted here");
 
     QTemporaryDir top;
@@ -888,6 +1005,16 @@ void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
     if (folder == u"full") {
         QCOMPARE(mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=64k,mode=0755"), 0);
         undo.emplace([dir] { umount2(QFile::encodeName(dir).constData(), MNT_DETACH); });
+    } else if (folder == u"nearly full ext4") {
+        const QString image = top.filePath(u"ext4.img"_qs);
+        QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile::resize(image, 4 << 20));
+        if (!run(u"mkfs.ext4"_qs, {u"-q"_qs, u"-F"_qs, u"-b"_qs, u"4096"_qs, u"-m"_qs, u"0"_qs, u"-O"_qs,
+                                   u"^has_journal"_qs, image}))
+            QSKIP("mkfs.ext4 cannot make a file system here");
+        if (!run(u"mount"_qs, {u"-o"_qs, u"loop"_qs, image, dir}))
+            QSKIP("no loop device can be mounted here");
+        undo.emplace([dir] { umount2(QFile::encodeName(dir).constData(), MNT_DETACH); });
+        setOwnership(dir, root, 0, 0755);
     } else if (folder == u"class") {
         setOwnership(dir, teacher, classGroup, 02775);
     } else if (folder == u"sticky") {
@@ -906,13 +1033,16 @@ void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
         before = {accountNamed(owner).uid, owner == u"root" ? 0 : classGroup, mode};
         setOwnership(sheet, accountNamed(owner), before.gid, mode);
     }
-    if (folder == u"full") {
-        // Fills the file system up to its last block.
+    if (folder == u"full" || folder == u"nearly full ext4") {
+        // Fills the file system up to its last block, or up to its last two.
         QFile filler(dir + u"/filler"_qs);
         QVERIFY(filler.open(QIODevice::WriteOnly));
         const QByteArray block(4096, 'z');
         while (filler.write(block) == block.size() && filler.flush()) {
         }
+        filler.close();
+        if (folder == u"nearly full ext4")
+            QVERIFY(QFile::resize(filler.fileName(), QFileInfo(filler).size() / 4096 * 4096 - 2 * 4096));
     } else if (folder == u"immutable") {
         QVERIFY(setImmutable(dir, true));
         undo.emplace([dir] { setImmutable(dir, false); });
@@ -921,6 +1051,7 @@ void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
     RecordBuffer buffer;
     writeFile(top.filePath(u"new.txt"_qs), newContent);
     buffer.load(top.filePath(u"new.txt"_qs), u"new.txt"_qs);
+    const qint64 blocksBefore = blocksOf(sheet);
     const int ended = inChild([&](int) {
         if (saver == u"root without CAP_FOWNER" && !setCapability(CAP_FOWNER, false))
             return 99;
@@ -940,8 +1071,12 @@ void TestRecords::saveKeepsTheSheetWholeAndItsOwners()
     QCOMPARE(ended, end);
     QCOMPARE(readFile(sheet), end == Saved ? newContent : oldContent);
     QCOMPARE(ownershipOf(sheet), before);
-    QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    entries.removeAll(u"filler"_qs);
+    // A failed save takes no room on the disk.
+    if (end != Saved)
+        QCOMPARE(blocksOf(sheet), blocksBefore);
+    QStringList entries = entriesOf(dir);
+    for (const QString& made : {u"filler"_qs, u"lost+found"_qs})
+        entries.removeAll(made);
     QCOMPARE(entries, QStringList{name});
 }
 
@@ -951,8 +1086,9 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent_data()
     QTest::addColumn<int>("furtherBytes"); // of the two contents saved in turn
     QTest::addColumn<int>("moreBytes");
     QTest::addColumn<int>("rounds");
-    // Held back until the file is whole.
+    // Held back in every thread until the file is whole.
     QTest::newRow("SIGTERM, sheet of 2 MB") << int(SIGTERM) << 2000000 << 500000 << 20;
+    QTest::newRow("SIGHUP, sheet of 2 MB") << int(SIGHUP) << 2000000 << 500000 << 5;
     // A SIGKILL can cut a write only between pages; a sheet fits in one.
     QTest::newRow("SIGKILL, sheet of one page") << int(SIGKILL) << 100 << 20 << 40;
 }
@@ -967,42 +1103,29 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
         QSKIP("a pupil's sheet in a folder of root's needs a test run as root");
     QTemporaryDir top;
     QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString sheet = top.filePath(u"sheet.txt"_qs);
+    const QString dir = top.filePath(u"date"_qs);
+    QVERIFY(QDir().mkdir(dir));
+    setOwnership(dir, root, 0, 0755);
+    const QString sheet = dir + u"/sheet.txt"_qs;
     // The two contents differ all through and in length.
     const QByteArray shorter = sheetBytes("2024/05/05", 83, furtherBytes).replace('f', 's');
     const QByteArray longer = sheetBytes("2024/05/06", 84, furtherBytes + moreBytes).replace('f', 'l');
-    RecordBuffer buffers[2];
-    for (int i = 0; i < 2; ++i) {
-        writeFile(sheet, i ? longer : shorter);
-        buffers[i].load(sheet, u"sheet.txt"_qs);
-    }
+    writeFile(sheet, shorter);
     setOwnership(sheet, pupil, pupil.gid, 0644);
 
     QRandomGenerator random(17);
     for (int round = 0; round < rounds; ++round) {
-        int ready[2];
-        QCOMPARE(pipe2(ready, O_CLOEXEC), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            std::signal(SIGTERM, SIG_DFL); // not the test's crash report
-            if (!become(pupil))
-                _exit(99);
-            for (int i = 0;; i ^= 1) {
-                if (saveEnd([&] { buffers[i].save(sheet, u"sheet.txt"_qs); }) != Saved)
-                    _exit(98);
-                if (i == 1)
-                    (void)!write(ready[1], "x", 1);
-            }
-        }
-        close(ready[1]);
+        int ready = -1;
+        const pid_t saver = startSaver(pupil, top.path(), sheet, shorter, longer, &ready);
+        QVERIFY(saver > 0);
+        const auto closeReady = qScopeGuard([ready] { close(ready); });
         char c;
-        QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
-        close(ready[0]);
+        QCOMPARE(read(ready, &c, 1), ssize_t(1));
         // Somewhere in the following saves.
         usleep(useconds_t(random.bounded(signal == SIGKILL ? 2000 : 20000)));
-        kill(child, signal);
+        kill(saver, signal);
         int status = 0;
-        waitpid(child, &status, 0);
+        waitpid(saver, &status, 0);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == signal, qPrintable(QString::number(status)));
 
         const QByteArray now = readFile(sheet);
@@ -1015,9 +1138,299 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
                      qPrintable(u"round %1: %2 bytes"_qs.arg(round).arg(now.size())));
         }
         QCOMPARE(ownershipOf(sheet), (Ownership{pupil.uid, pupil.gid, 0644}));
-        QCOMPARE(QDir(top.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{u"sheet.txt"_qs});
+        QCOMPARE(entriesOf(dir), QStringList{u"sheet.txt"_qs});
     }
+}
+
+void TestRecords::twoSavesInPlaceAtOnceLeaveOneWholeContent()
+{
+    // Two pupils finishing a run into one sheet at the same moment: the sheet
+    // is written in place, the saves one after the other.
+    if (!runningAsRoot())
+        QSKIP("a pupil's sheet in a folder of root's needs a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    const QString sheet = top.filePath(u"sheet.txt"_qs);
+    const QByteArray contents[2] = {sheetBytes("2024/05/05", 83, 4000000).replace('f', 's'),
+                                    sheetBytes("2024/05/06", 84, 6000000).replace('f', 'l')};
+    RecordBuffer buffers[2];
+    for (int i = 0; i < 2; ++i) {
+        writeFile(sheet, contents[i]);
+        buffers[i].load(sheet, u"sheet.txt"_qs);
+    }
+    setOwnership(sheet, pupil, classGroup, 0664);
+
+    // Both savers spin on a flag they share, so that they start together.
+    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(shared != MAP_FAILED);
+    const auto unmap = qScopeGuard([shared] { munmap(shared, sizeof(std::atomic<int>)); });
+    auto* go = new (shared) std::atomic<int>(0);
+    QRandomGenerator random(11);
+    for (int round = 0; round < 60; ++round) {
+        go->store(0);
+        // Either may come first, by up to the time a save takes to write.
+        const useconds_t delays[2] = {useconds_t(random.bounded(4000)), useconds_t(random.bounded(4000))};
+        pid_t savers[2];
+        for (int i = 0; i < 2; ++i) {
+            savers[i] = fork();
+            if (savers[i] == 0) {
+                if (!become(i ? pupil : otherPupil))
+                    _exit(99);
+                go->fetch_add(1);
+                while (go->load() < 2) {
+                }
+                usleep(delays[i]);
+                _exit(saveEnd([&] { buffers[i].save(sheet, u"sheet.txt"_qs); }));
+            }
+        }
+        for (const pid_t saver : savers) {
+            int status = 0;
+            waitpid(saver, &status, 0);
+            QCOMPARE(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), int(Saved));
+        }
+        const QByteArray now = readFile(sheet);
+        QVERIFY2(now == contents[0] || now == contents[1],
+                 qPrintable(u"round %1: %2 bytes"_qs.arg(round).arg(now.size())));
+    }
+}
+
+void TestRecords::newSheetsAppearOnlyWhole()
+{
+    // A save killed while it makes a new sheet leaves no sheet or a whole
+    // one, never an empty one that the listing would offer.
+    QTemporaryDir dir;
+    const QByteArray whole = crlfJoined(RecordBuffer().lines());
+    QRandomGenerator random(5);
+    for (int round = 0; round < 30; ++round) {
+        const pid_t maker = fork();
+        if (maker == 0) {
+            for (int i = 0;; ++i) {
+                RecordBuffer buffer;
+                buffer.createEmpty(dir.filePath(u"%1-%2.txt"_qs.arg(round).arg(i)), u"new.txt"_qs);
+            }
+        }
+        usleep(useconds_t(random.bounded(1000, 20000)));
+        kill(maker, SIGKILL);
+        waitpid(maker, nullptr, 0);
+    }
+    const QStringList sheets = QDir(dir.path()).entryList({u"*.txt"_qs}, QDir::Files | QDir::Hidden);
+    QVERIFY(!sheets.isEmpty());
+    for (const QString& name : sheets)
+        QVERIFY2(readFile(dir.filePath(name)) == whole, qPrintable(name));
+    // The new files of the killed saves go with the next save in the folder.
+    RecordBuffer().save(dir.filePath(u"next.txt"_qs), u"next.txt"_qs);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), sheets.size() + 1);
+}
+
+void TestRecords::leftoversOfEndedSavesAreRemoved()
+{
+    if (!runningAsRoot())
+        QSKIP("a file of another account needs a test run as root");
+    QTemporaryDir dir;
+    const QStringList mine{u".Ab12Cd.tmp"_qs, u".Ef34Gh.tmp"_qs}, others{u".Ij56Kl.tmp"_qs, u"notes.tmp"_qs,
+                                                                        u".Mn78Op.tmp.txt"_qs};
+    for (const QString& name : mine + others)
+        writeFile(dir.filePath(name), "part of a sheet");
+    setOwnership(dir.filePath(u".Ij56Kl.tmp"_qs), pupil, pupil.gid, 0600);
+    // A save still writing ".Ef34Gh.tmp" holds its lock.
+    int locked[2];
+    QCOMPARE(pipe2(locked, O_CLOEXEC), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(QFile::encodeName(dir.filePath(mine[1])).constData(), O_WRONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(locked[1], "x", 1) != 1)
+            _exit(99);
+        pause();
+        _exit(0);
+    }
+    bool writing = true;
+    const auto endWriter = [&] {
+        if (std::exchange(writing, false)) {
+            kill(writer, SIGKILL);
+            waitpid(writer, nullptr, 0);
+        }
+    };
+    const auto endWriterAnyway = qScopeGuard(endWriter);
+    close(locked[1]);
+    char c;
+    QCOMPARE(read(locked[0], &c, 1), ssize_t(1));
+    close(locked[0]);
+
+    RecordBuffer buffer;
+    buffer.save(dir.filePath(u"sheet.txt"_qs), u"sheet.txt"_qs);
+    QStringList left = entriesOf(dir.path());
+    left.sort();
+    QStringList expected = QStringList{mine[1], u"sheet.txt"_qs} + others;
+    expected.sort();
+    QCOMPARE(left, expected);
+
+    endWriter(); // the save ends
+    buffer.save(dir.filePath(u"sheet.txt"_qs), u"sheet.txt"_qs);
+    left = entriesOf(dir.path());
+    left.sort();
+    expected.removeOne(mine[1]);
+    QCOMPARE(left, expected);
+}
+
+void TestRecords::plantedLinksAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("folder");     // class (teacher's, 2775) or sticky (root's, 1777)
+    QTest::addColumn<QStringList>("links");  // the owners of the links from the sheet to the pupil's notes
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("link of the pupil who saves") << "class" << QStringList{u"pupil"_qs} << true;
+    QTest::newRow("link of the folder's owner") << "class" << QStringList{u"teacher"_qs} << true;
+    QTest::newRow("link of another pupil") << "class" << QStringList{u"other pupil"_qs} << false;
+    QTest::newRow("sticky folder, link of its owner") << "sticky" << QStringList{u"root"_qs} << true;
+    QTest::newRow("sticky folder, link of another pupil") << "sticky" << QStringList{u"other pupil"_qs} << false;
+    QTest::newRow("pupil's link to another pupil's link")
+        << "class" << QStringList{u"pupil"_qs, u"other pupil"_qs} << false;
+}
+
+void TestRecords::plantedLinksAreNotFollowed()
+{
+    QFETCH(QString, folder);
+    QFETCH(QStringList, links);
+    QFETCH(bool, followed);
+    if (!runningAsRoot())
+        QSKIP("the files of other accounts need a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    // The pupil's own file, which a link planted in place of the pupil's
+    // sheet names.
+    const QString home = top.filePath(u"home"_qs);
+    QVERIFY(QDir().mkdir(home));
+    setOwnership(home, pupil, pupil.gid, 0755);
+    const QString notes = home + u"/notes.txt"_qs;
+    const QByteArray notesContent = "my notes\n";
+    writeFile(notes, notesContent);
+    setOwnership(notes, pupil, pupil.gid, 0644);
+    const QString dir = top.filePath(u"date"_qs);
+    QVERIFY(QDir().mkdir(dir));
+    if (folder == u"class")
+        setOwnership(dir, teacher, classGroup, 02775);
+    else
+        setOwnership(dir, root, 0, 01777);
+    // sheet.txt -> (hop1.txt ->) notes.txt
+    QString target = notes;
+    for (qsizetype i = links.size() - 1; i >= 0; --i) {
+        const QString link = dir + (i ? u"/hop%1.txt"_qs.arg(i) : u"/sheet.txt"_qs);
+        QVERIFY(QFile::link(target, link));
+        const Account owner = accountNamed(links[i]);
+        QCOMPARE(lchown(QFile::encodeName(link).constData(), owner.uid, owner.gid), 0);
+        target = link;
+    }
+    const QStringList before = entriesOf(dir);
+
+    // Before Start: the record dialog's list.
+    QByteArray listed;
+    QCOMPARE(inChild([&](int out) {
+                 if (!become(pupil))
+                     return 99;
+                 const QByteArray names = records::listGradeSheets(dir).join(u'|').toUtf8();
+                 return write(out, names.constData(), size_t(names.size())) == names.size() ? 0 : 98;
+             }, &listed),
+             0);
+    QCOMPARE(QString::fromUtf8(listed).split(u'|').contains(u"sheet"_qs), followed);
+
+    // At the end of a run.
+    RecordBuffer buffer;
+    buffer.replaceLine(0, records::recordLine("2024/05/06", 83));
+    QCOMPARE(inChild([&](int) {
+                 return become(pupil) ? saveEnd([&] { buffer.save(dir + u"/sheet.txt"_qs, u"date/sheet.txt"_qs); })
+                                      : 99;
+             }),
+             int(followed ? Saved : CannotCreate));
+    QCOMPARE(readFile(notes), followed ? crlfJoined(buffer.lines()) : notesContent);
+    QCOMPARE(entriesOf(dir), before);
+    QVERIFY(QFileInfo(dir + u"/sheet.txt"_qs).isSymLink());
+}
+
+void TestRecords::saveKeepsAccessListsAndNames_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("access list giving the teacher write") << u"access list"_qs;
+    QTest::newRow("extended attribute") << u"extended attribute"_qs;
+    QTest::newRow("second name") << u"second name"_qs;
+    QTest::newRow("no access list, in a folder with a default one") << u"default access list"_qs;
+}
+
+void TestRecords::saveKeepsAccessListsAndNames()
+{
+    QFETCH(QString, kind);
+    if (!runningAsRoot())
+        QSKIP("the sheets of other accounts need a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    // The class's folder, where the pupil may make files: the sheet is
+    // replaced unless it must be written in place.
+    const QString dir = top.filePath(u"date"_qs);
+    QVERIFY(QDir().mkdir(dir));
+    setOwnership(dir, teacher, classGroup, 02775);
+    const QString sheet = dir + u"/sheet.txt"_qs;
+    writeFile(sheet, sheetBytes("2024/05/05", 83, 100));
+    setOwnership(sheet, pupil, classGroup, 0664);
+    const QByteArray file = QFile::encodeName(sheet);
+    const QString secondName = top.filePath(u"copy of the sheet.txt"_qs);
+    if (kind == u"access list") {
+        const QByteArray acl = accessListWith(teacher.uid, 0664);
+        if (setxattr(file.constData(), "system.posix_acl_access", acl.constData(), size_t(acl.size()), 0) != 0)
+            QSKIP("this file system keeps no access lists");
+    } else if (kind == u"extended attribute") {
+        if (setxattr(file.constData(), "user.class", "3-2", 3, 0) != 0)
+            QSKIP("this file system keeps no extended attributes of users");
+    } else if (kind == u"second name") {
+        QCOMPARE(link(file.constData(), QFile::encodeName(secondName).constData()), 0);
+    } else {
+        const QByteArray acl = accessListWith(teacher.uid, 0775);
+        if (setxattr(QFile::encodeName(dir).constData(), "system.posix_acl_default", acl.constData(),
+                     size_t(acl.size()), 0) != 0)
+            QSKIP("this file system keeps no access lists");
+    }
+    const auto attributes = attributesOf(sheet);
+    const Ownership owners = ownershipOf(sheet);
+
+    RecordBuffer buffer;
+    buffer.replaceLine(0, records::recordLine("2024/05/06", 84));
+    QCOMPARE(inChild([&](int) { return become(pupil) ? saveEnd([&] { buffer.save(sheet, u"sheet.txt"_qs); }) : 99; }),
+             int(Saved));
+    QCOMPARE(readFile(sheet), crlfJoined(buffer.lines()));
+    QCOMPARE(attributesOf(sheet), attributes);
+    QCOMPARE(ownershipOf(sheet), owners);
+    if (kind == u"second name")
+        QCOMPARE(readFile(secondName), crlfJoined(buffer.lines()));
+    QCOMPARE(entriesOf(dir), QStringList{u"sheet.txt"_qs});
+}
+
+void TestRecords::savesOnFatStickThroughFuse()
+{
+    // A FAT stick as a FUSE file system mounts it: no owners, modes, links
+    // or reserved room, and no rename that refuses to replace.
+    if (!runningAsRoot() || !m_canMount)
+        QSKIP("mounting a FAT stick needs a test run as root");
+    if (access("/dev/fuse", R_OK | W_OK) != 0 || QStandardPaths::findExecutable(u"fusefat"_qs).isEmpty()
+        || QStandardPaths::findExecutable(u"mkfs.vfat"_qs, {u"/usr/sbin"_qs, u"/sbin"_qs}).isEmpty())
+        QSKIP("no FUSE, fusefat or mkfs.vfat here: no FAT stick can be mounted");
+    QTemporaryDir top;
+    const QString image = top.filePath(u"stick.img"_qs);
+    QVERIFY(QFile(image).open(QIODevice::WriteOnly) && QFile::resize(image, 4 << 20));
+    QVERIFY(run(QStandardPaths::findExecutable(u"mkfs.vfat"_qs, {u"/usr/sbin"_qs, u"/sbin"_qs}), {image}));
+    const QString stick = top.filePath(u"stick"_qs);
+    QVERIFY(QDir().mkdir(stick));
+    QVERIFY(run(u"fusefat"_qs, {u"-o"_qs, u"rw+"_qs, image, stick}));
+    const auto unmount = qScopeGuard([stick] { umount2(QFile::encodeName(stick).constData(), MNT_DETACH); });
+    const QString floppy = stick + u"/100dozi.txt"_qs;
+    const QString shown = u"a:\\100dozi.txt"_qs;
+
+    // Start with no floppy record file makes it.
+    RecordBuffer buffer;
+    QCOMPARE(thrown<platform::Exception>([&] { buffer.createEmpty(floppy, shown); }), std::nullopt);
+    QCOMPARE(readFile(floppy), crlfJoined(RecordBuffer().lines()));
+    // A run's end makes it grow.
+    writeFile(top.filePath(u"longer.txt"_qs), sheetBytes("2024/05/06", 84, 20000));
+    buffer.load(top.filePath(u"longer.txt"_qs), u"longer.txt"_qs);
+    QCOMPARE(thrown<platform::Exception>([&] { buffer.save(floppy, shown); }), std::nullopt);
+    QCOMPARE(readFile(floppy), sheetBytes("2024/05/06", 84, 20000));
+    QCOMPARE(entriesOf(stick), QStringList{u"100dozi.txt"_qs});
 }
 
 void TestRecords::failedLoadKeepsBuffer_data()
