@@ -2,7 +2,6 @@
 
 #include "platform/exceptions.h"
 #include "platform/forms.h"
-#include "platform/look.h"
 #include "platform/messages.h"
 
 #include <QApplication>
@@ -38,7 +37,7 @@ int runProgram()
         return 1;
     }
     TForm1* form = app->Form1();
-    form->show();
     platform::centreOnScreen(form);
+    form->show();
     return QApplication::exec();
 }

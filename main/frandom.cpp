@@ -1,6 +1,6 @@
 #include "main/frandom.h"
 
-#include "platform/look.h"
+#include "platform/forms.h"
 
 TFrandom::TFrandom(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint

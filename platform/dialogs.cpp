@@ -1,6 +1,6 @@
 #include "platform/dialogs.h"
 
-#include "platform/look.h"
+#include "platform/forms.h"
 #include "platform/signals.h"
 
 #include <QApplication>

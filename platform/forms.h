@@ -39,8 +39,15 @@ MotifWmHints motifWmHints(Qt::WindowFlags flags, bool fixedSize);
 // From now on every top-level window of the program, on X11, asks the window
 // manager with these hints each time it is shown, and a window without a
 // minimise box that a window manager minimises all the same (openbox offers
-// it whatever the hints say) is mapped again at once. Does nothing on other
-// platforms.
+// it whatever the hints say) is mapped again at once; centreOnScreen() takes
+// the window manager's frame into account. Does nothing on other platforms.
 void keepWindowFrames();
+
+// Centres a window on the available area of its screen, the frame that the
+// window manager draws around it included: before the window is first shown
+// too, when the window manager tells the frame of a window not yet mapped.
+// Where no frame is known (no window manager, other platforms), the window's
+// client area is centred.
+void centreOnScreen(QWidget* window);
 
 } // namespace platform

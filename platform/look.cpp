@@ -1,9 +1,7 @@
 #include "platform/look.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 #include <QWidget>
 
 namespace platform {
@@ -61,16 +59,6 @@ void setBackground(QWidget* w, const QColor& colour)
 void setTextColour(QWidget* w, const QColor& colour)
 {
     setRoles(w, {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}, colour);
-}
-
-void centreOnScreen(QWidget* w)
-{
-    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->availableGeometry();
-    const QSize frame = w->frameGeometry().size();
-    w->move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
 } // namespace platform

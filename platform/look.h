@@ -31,7 +31,4 @@ QFont font(const QString& face, int pixelHeight, bool bold = false, bool underli
 void setBackground(QWidget* w, const QColor& colour);
 void setTextColour(QWidget* w, const QColor& colour);
 
-// Centres a window on the screen it is on.
-void centreOnScreen(QWidget* w);
-
 } // namespace platform

@@ -537,6 +537,51 @@ def scenario_usage_and_quit(u):
     return "exit status 0"
 
 
+def scenario_centred_windows(u):
+    """7: every window stands with its window-manager frame centred on the
+    screen's work area, on its first showing as on its second: the main
+    window at start-up (it is shown once) and each dialog each time it
+    opens. The generation window is up only while the problems are drawn,
+    too briefly to be measured here."""
+    ax, ay, aw, ah = u.d.work_area()
+    showings = Counter()
+
+    def centred(title):
+        windows = u.d.visible_windows(title)
+        check(len(windows) == 1, f"{len(windows)} windows \"{title}\" are up")
+        frame = u.d.frame(windows[0])
+        check(frame is not None, f"\"{title}\" has no frame extents")
+        x, y, w, h = frame
+        dx, dy = x + w / 2 - (ax + aw / 2), y + h / 2 - (ay + ah / 2)
+        check(abs(dx) <= 2 and abs(dy) <= 2,
+              f"showing {showings[title]} of \"{title}\": its frame {w}x{h}+{x}+{y} has its centre "
+              f"{dx:+.1f}, {dy:+.1f} px off the work area's")
+
+    showings[MAIN_TITLE] += 1
+    centred(MAIN_TITLE)
+    steps = [("F5", RECORD_DIALOG), ("Return", OPERATION_DIALOG), ("Escape", RECORD_DIALOG),
+             ("Return", OPERATION_DIALOG), ("Return", TYPE_DIALOG), ("Escape", OPERATION_DIALOG),
+             ("Return", TYPE_DIALOG), ("Return", SIZE_DIALOG), ("Escape", OPERATION_DIALOG),
+             ("Return", TYPE_DIALOG), ("Return", SIZE_DIALOG), ("Return", READY_DIALOG), ("Escape", MAIN_TITLE),
+             ("F5", RECORD_DIALOG), ("Return", OPERATION_DIALOG), ("Return", TYPE_DIALOG),
+             ("Return", SIZE_DIALOG), ("Return", READY_DIALOG), ("Escape", MAIN_TITLE),
+             # The sheet-name dialog opens over the record dialog, from its
+             # new-sheet button, which keeps the focus when it closes.
+             ("F5", RECORD_DIALOG), ("Tab Tab Down Down Tab Tab space", NAME_DIALOG), ("Escape", RECORD_DIALOG),
+             ("space", NAME_DIALOG), ("Escape", RECORD_DIALOG), ("Escape", MAIN_TITLE)]
+    for keys, title in steps:
+        opens = not u.d.visible_windows(title)
+        u.key(*keys.split())
+        u.wait(title)
+        showings[title] += opens
+        centred(title)
+        if showings[title] == 1 and opens:
+            u.shot("first-showing")
+    dialogs = (RECORD_DIALOG, NAME_DIALOG, OPERATION_DIALOG, TYPE_DIALOG, SIZE_DIALOG, READY_DIALOG)
+    check(all(showings[t] >= 2 for t in dialogs), f"not every dialog opened twice: {dict(showings)}")
+    return ", ".join(f"{n} x {t}" for t, n in showings.items())
+
+
 SCENARIOS = [
     (1, "keyboard run without recording", scenario_keyboard_run),
     (2, "recorded run in a new grade sheet", scenario_recorded_run),
@@ -544,6 +589,7 @@ SCENARIOS = [
     (4, "cancel at every dialog", scenario_cancels),
     (5, "size previews of all six sizes", scenario_size_previews),
     (6, "usage dialog and quit", scenario_usage_and_quit),
+    (7, "windows centred with their frames on first and second showing", scenario_centred_windows),
 ]
 
 

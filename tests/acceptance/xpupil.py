@@ -42,7 +42,8 @@ def check(condition, message):
 def required_tools():
     """Raise Skip naming the first missing tool."""
     for tool, package in (("Xvfb", "Xvfb"), ("openbox", "openbox"), ("xdotool", "xdotool"),
-                          ("import", "import (ImageMagick)")):
+                          ("import", "import (ImageMagick)"), ("xprop", "xprop (x11-utils)"),
+                          ("xwininfo", "xwininfo (x11-utils)")):
         if shutil.which(tool) is None:
             raise Skip(f"{package} not installed")
 
@@ -258,6 +259,27 @@ class Display:
                 return None
             values[key] = int(m.group(1))
         return values["x"], values["y"], values["w"], values["h"]
+
+    def frame(self, window):
+        """(left, top, width, height) of the frame the window manager drew
+        around a window: its inside widened by its _NET_FRAME_EXTENTS (left,
+        right, top, bottom); None while the window has no frame extents."""
+        inside = self.geometry(window)
+        r = self.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"], check=False)
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", r.stdout.decode(errors="replace"))
+        if not inside or not m:
+            return None
+        left, right, top, bottom = map(int, m.groups())
+        x, y, w, h = inside
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def work_area(self):
+        """(left, top, width, height) of the screen's area for windows, as
+        the window manager publishes it in _NET_WORKAREA."""
+        r = self.run(["xprop", "-root", "_NET_WORKAREA"])
+        m = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", r.stdout.decode(errors="replace"))
+        check(m is not None, "the window manager publishes no _NET_WORKAREA")
+        return tuple(map(int, m.groups()))
 
     # -- input
 
