@@ -1,5 +1,6 @@
 #include "main/app.h"
 
+#include "main/form1.h"
 #include "platform/exceptions.h"
 #include "platform/forms.h"
 #include "platform/look.h"

@@ -9,7 +9,9 @@
 #include "grid/cellrules.h"
 #include "main/records.h"
 #include "platform/timer.h"
-#include "problems/generators.h"
+#include "problems/clock.h"
+#include "problems/operations.h"
+#include "problems/tables.h"
 
 #include <QMainWindow>
 

@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/rtl.h"
 #include "platform/sanumedit.h"
+#include "problems/generators.h"
 
 #include <QAction>
 #include <QApplication>
