@@ -41,12 +41,10 @@ TTypeDlg::TTypeDlg(problems::Operation operation, QWidget* parent)
     }
     radios.first()->setChecked(true);
 
-    QWidget::setTabOrder(OKBtn, CancelBtn);
-    QWidget* previous = CancelBtn;
-    for (QRadioButton* r : radios) {
-        QWidget::setTabOrder(previous, r);
-        previous = r;
-    }
+    QList<QWidget*> tabOrder{OKBtn, CancelBtn};
+    for (QRadioButton* r : radios)
+        tabOrder << r;
+    dialogkit::tabChain(tabOrder);
     OKBtn->setFocus();
 }
 
