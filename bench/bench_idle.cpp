@@ -8,8 +8,9 @@
 //
 //   bench_idle [seconds per phase, default 15]
 
+#include "grid/cellrules.h"
 #include "main/app.h"
-#include "tests/runstate.h"
+#include "main/form1.h"
 #include "platform/blinklabel.h"
 #include "platform/mediaplayer.h"
 #include "platform/sanumedit.h"
@@ -63,6 +64,19 @@ void measure(const char* phase, int limitSeconds, const std::function<bool()>& d
     std::fflush(stdout);
 }
 
+// The time the run clock shows, in seconds ("1分" "23秒" is 83).
+int shownSeconds(const TForm1* form)
+{
+    return form->hunlabel1->text().chopped(1).toInt() * 60 + form->byoulabel1->text().chopped(1).toInt();
+}
+
+// The answer of cell n of an addition run, from the numbers shown along the
+// top and the left of the grid.
+QString sumOf(const TForm1* form, int n)
+{
+    return QString::number(form->lue[grid::columnOf(n)]->text().toInt() + form->lyoko[grid::rowOf(n)]->text().toInt());
+}
+
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "bench_idle: %s\n", what);
@@ -92,17 +106,17 @@ int main(int argc, char* argv[])
     script.start(10);
     form->N2Click();
     script.stop();
-    if (form->Timer1->interval() != 1000)
-        fail("the run did not start");
-    const int before = runState(form).keika;
+    if (form->Timer1->interval() != 1000 || form->kigoulabel->text() != QStringLiteral("＋"))
+        fail("the addition run did not start");
+    const int before = shownSeconds(form);
     measure("run, clock ticking", limit);
-    std::printf("     (the clock counted %d s)\n", runState(form).keika - before);
+    std::printf("     (the clock counted %d s)\n", shownSeconds(form) - before);
 
     // Every cell answered right, in cell order, as Enter would judge them.
     for (int n = 1; n <= TForm1::cellCount; ++n) {
         if (!form->E[n]->Enabled())
             continue;
-        form->E[n]->SetText(QString::number(runState(form).kotae[n]));
+        form->E[n]->SetText(sumOf(form, n));
         form->judgeActiveCell(n);
     }
     if (!form->Image1->isVisible() || form->hunlabel1->blinkRate() != 500)

@@ -1,5 +1,6 @@
 #include "main/aboutbox.h"
 
+#include "layouts/pictures.h"
 #include "main/dialogkit.h"
 #include "platform/look.h"
 
@@ -22,6 +23,7 @@ QLabel* autoSized(QWidget* parent, const char* name, const QString& caption, int
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent)
 {
+    layouts::registerPictures();
     dialogkit::frame(this, "AboutBox", QStringLiteral("バージョン情報"), 298, 213);
     const QString pgothic = QStringLiteral("ＭＳ Ｐゴシック");
 

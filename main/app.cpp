@@ -1,5 +1,6 @@
 #include "main/app.h"
 
+#include "main/form1.h"
 #include "platform/exceptions.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
@@ -8,17 +9,11 @@
 
 #include <csignal>
 
-static void initResources()
-{
-    Q_INIT_RESOURCE(layouts);
-}
-
 App::App()
 {
     // A record file that runs past the process's file-size limit fails to be
     // written, as on a full disk, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    initResources();
     QApplication::setApplicationName(QStringLiteral("hyakumasu"));
 
     m_form1 = std::make_unique<TForm1>();

@@ -2,9 +2,9 @@
 // The program's windows: the main window and its dialogs, created once each
 // in a fixed order and living until the program ends.
 
-#include "main/form1.h"
-
 #include <memory>
+
+class TForm1;
 
 class App {
 public:
@@ -14,7 +14,6 @@ public:
     ~App();
 
     TForm1* Form1() const { return m_form1.get(); }
-    const Dialogs& dialogs() const { return m_form1->dialogs(); }
 
 private:
     std::unique_ptr<TForm1> m_form1;

@@ -179,7 +179,7 @@ void paint(QWidget* w, const QColor& background, const QColor& text)
     w->setAutoFillBackground(true);
 }
 
-void tabChain(std::initializer_list<QWidget*> widgets)
+void tabChain(const QList<QWidget*>& widgets)
 {
     QWidget* previous = nullptr;
     for (QWidget* w : widgets) {

@@ -7,10 +7,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QRect>
 #include <QString>
-
-#include <initializer_list>
 
 class QDialog;
 class QFrame;
@@ -44,7 +43,7 @@ void okCancel(QDialog* dialog, QPushButton* ok, QPushButton* cancel);
 void paint(QWidget* w, const QColor& background, const QColor& text);
 
 // Tab order as listed.
-void tabChain(std::initializer_list<QWidget*> widgets);
+void tabChain(const QList<QWidget*>& widgets);
 
 // Loads a picture of the layouts; a picture that is missing or unreadable
 // leaves the label empty.

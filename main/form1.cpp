@@ -1,5 +1,6 @@
 #include "main/form1.h"
 
+#include "layouts/pictures.h"
 #include "main/aboutbox.h"
 #include "main/createdlg.h"
 #include "main/frandom.h"
@@ -61,6 +62,7 @@ TForm1::TForm1(QWidget* parent)
                       | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                       | Qt::MSWindowsFixedSizeDialogHint)
 {
+    layouts::registerPictures();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("１００マス計算≪Ver　1.00≫"));
     setWindowIcon(QIcon(QStringLiteral(":/layouts/icon.png")));

@@ -9,7 +9,9 @@
 #include "grid/cellrules.h"
 #include "main/records.h"
 #include "platform/timer.h"
-#include "problems/generators.h"
+#include "problems/clock.h"
+#include "problems/operations.h"
+#include "problems/tables.h"
 
 #include <QMainWindow>
 
@@ -59,6 +61,12 @@ public:
     // "End.mid" from the working folder), runs FormCreate and then creates
     // the dialogs. Throws platform::EMediaError when a sound cannot be
     // opened; then no dialog has been created.
+    // The window is whole however it is made (by App, a test or another
+    // program): it registers the pictures it and its dialogs show. What is
+    // the process's and not the window's is left to main() and App: the
+    // application's name, and the file-size signal ignored, so that a record
+    // file that runs past the limit fails to be written instead of ending
+    // the program.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 

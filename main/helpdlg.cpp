@@ -1,5 +1,6 @@
 #include "main/helpdlg.h"
 
+#include "layouts/pictures.h"
 #include "main/dialogkit.h"
 #include "platform/look.h"
 
@@ -131,6 +132,7 @@ QStringList ThelpDlg::usageLines()
 ThelpDlg::ThelpDlg(QWidget* parent)
     : QDialog(parent)
 {
+    layouts::registerPictures();
     dialogkit::frame(this, "helpDlg", QStringLiteral("ポコタンさんの使い方"), 590, 545);
     setWindowIcon(QIcon(QStringLiteral(":/layouts/icon.png")));
     const QFont gothic = platform::font(QStringLiteral("ＭＳ ゴシック"), 12);

@@ -20,6 +20,7 @@
 #include "platform/messages.h"
 #include "platform/rtl.h"
 #include "platform/sanumedit.h"
+#include "problems/generators.h"
 
 #include <QAction>
 #include <QApplication>
@@ -55,8 +56,7 @@ QString secondsText(std::int32_t seconds)
 
 void TForm1::resetTimes()
 {
-    hunlabel1->setText(QStringLiteral("0分"));
-    byoulabel1->setText(QStringLiteral("0秒"));
+    showTimes(hunlabel1, byoulabel1, 0);
     showTimes(besthunlabel, bestbyoulabel, 0);
     bestdatelabel->clear();
     showTimes(maehunlabel, maebyoulabel, 0);
@@ -349,8 +349,7 @@ void TForm1::Timer1Timer()
     ++keika;
     hun = keika / 60;
     byou = keika % 60;
-    hunlabel1->setText(rtl::IntToStr(hun) + QStringLiteral("分"));
-    byoulabel1->setText(rtl::IntToStr(byou) + QStringLiteral("秒"));
+    showTimes(hunlabel1, byoulabel1, keika);
 }
 
 // ---- Completion step ----

@@ -1,5 +1,6 @@
 #include "main/typedlg.h"
 
+#include "layouts/pictures.h"
 #include "main/dialogkit.h"
 #include "platform/look.h"
 
@@ -10,6 +11,7 @@
 TTypeDlg::TTypeDlg(problems::Operation operation, QWidget* parent)
     : QDialog(parent)
 {
+    layouts::registerPictures();
     const auto& look = dialogkit::look(operation);
     const int count = problems::info(operation).typeCount;
     dialogkit::frame(this, look.dialogName, QStringLiteral("タイプをきめましょう！"), 392, look.typeDialogHeight);
@@ -39,12 +41,10 @@ TTypeDlg::TTypeDlg(problems::Operation operation, QWidget* parent)
     }
     radios.first()->setChecked(true);
 
-    QWidget::setTabOrder(OKBtn, CancelBtn);
-    QWidget* previous = CancelBtn;
-    for (QRadioButton* r : radios) {
-        QWidget::setTabOrder(previous, r);
-        previous = r;
-    }
+    QList<QWidget*> tabOrder{OKBtn, CancelBtn};
+    for (QRadioButton* r : radios)
+        tabOrder << r;
+    dialogkit::tabChain(tabOrder);
     OKBtn->setFocus();
 }
 

@@ -42,13 +42,10 @@ public:
 
     // Settings.
     void setIntegerLength(int digits);      // default 9
-    int integerLength() const { return m_integerLength; }
     void setDecimalLength(int digits);      // default 3
-    int decimalLength() const { return m_decimalLength; }
     void setColor(const QColor& background); // background in every state
     QColor color() const { return m_color; }
     void setDisabledColor(const QColor& text); // text colour while disabled
-    QColor disabledColor() const { return m_disabledColor; }
     // Shortcut keys that belong to the window's menu: the cell lets them pass.
     void setReservedShortcuts(const QList<QKeySequence>& keys);
 

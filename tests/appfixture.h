@@ -3,6 +3,7 @@
 // through its dialogs.
 
 #include "main/app.h"
+#include "main/form1.h"
 #include "main/frandom.h"
 #include "main/jyunbidlg.h"
 #include "main/kigoudlg.h"

@@ -1,4 +1,5 @@
-hm_add_test(test_mainwindow test_mainwindow.cpp LIBS hm_program)
+hm_add_test(test_mainwindow test_mainwindow.cpp LIBS hm_main)
+hm_add_test(test_form1 test_form1.cpp LIBS hm_main)
 # The start with a sound library that cannot be loaded: a file that is not a
 # library stands first in the loader's search path under the library's name.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/broken-sound-library/libSDL2_mixer-2.0.so.0 "not a library\n")

@@ -33,11 +33,6 @@
 #include <map>
 #include <memory>
 
-static void initLayouts()
-{
-    Q_INIT_RESOURCE(layouts);
-}
-
 namespace {
 
 using testsupport::whenModal;
@@ -129,8 +124,6 @@ class TestDialogs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { initLayouts(); }
-
     void windows_data();
     void windows();
     void controls_data();

@@ -4,6 +4,7 @@
 #include "flowsupport.h"
 #include "main/createdlg.h"
 #include "main/frandom.h"
+#include "problems/generators.h"
 
 #include <QLabel>
 #include <QPushButton>
