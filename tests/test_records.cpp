@@ -270,6 +270,13 @@ void setOwnership(const QString& path, const Account& owner, gid_t group, int mo
     QCOMPARE(chmod(name.constData(), mode_t(mode)), 0);
 }
 
+// Makes a folder with the given owner, group and mode.
+void makeFolder(const QString& path, const Account& owner, gid_t group, int mode)
+{
+    QVERIFY(QDir().mkdir(path));
+    setOwnership(path, owner, group, mode);
+}
+
 // Record file contents of the same length, and a longer one.
 QByteArray sheetBytes(const QByteArray& date, int seconds, int furtherBytes)
 {
@@ -1104,8 +1111,7 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
     QTemporaryDir top;
     QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
     const QString dir = top.filePath(u"date"_qs);
-    QVERIFY(QDir().mkdir(dir));
-    setOwnership(dir, root, 0, 0755);
+    makeFolder(dir, root, 0, 0755);
     const QString sheet = dir + u"/sheet.txt"_qs;
     // The two contents differ all through and in length.
     const QByteArray shorter = sheetBytes("2024/05/05", 83, furtherBytes).replace('f', 's');
@@ -1298,18 +1304,16 @@ void TestRecords::plantedLinksAreNotFollowed()
     // The pupil's own file, which a link planted in place of the pupil's
     // sheet names.
     const QString home = top.filePath(u"home"_qs);
-    QVERIFY(QDir().mkdir(home));
-    setOwnership(home, pupil, pupil.gid, 0755);
+    makeFolder(home, pupil, pupil.gid, 0755);
     const QString notes = home + u"/notes.txt"_qs;
     const QByteArray notesContent = "my notes\n";
     writeFile(notes, notesContent);
     setOwnership(notes, pupil, pupil.gid, 0644);
     const QString dir = top.filePath(u"date"_qs);
-    QVERIFY(QDir().mkdir(dir));
     if (folder == u"class")
-        setOwnership(dir, teacher, classGroup, 02775);
+        makeFolder(dir, teacher, classGroup, 02775);
     else
-        setOwnership(dir, root, 0, 01777);
+        makeFolder(dir, root, 0, 01777);
     // sheet.txt -> (hop1.txt ->) notes.txt
     QString target = notes;
     for (qsizetype i = links.size() - 1; i >= 0; --i) {
@@ -1364,8 +1368,7 @@ void TestRecords::saveKeepsAccessListsAndNames()
     // The class's folder, where the pupil may make files: the sheet is
     // replaced unless it must be written in place.
     const QString dir = top.filePath(u"date"_qs);
-    QVERIFY(QDir().mkdir(dir));
-    setOwnership(dir, teacher, classGroup, 02775);
+    makeFolder(dir, teacher, classGroup, 02775);
     const QString sheet = dir + u"/sheet.txt"_qs;
     writeFile(sheet, sheetBytes("2024/05/05", 83, 100));
     setOwnership(sheet, pupil, classGroup, 0664);
