@@ -346,25 +346,23 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// Starts record_saver (tests/record_saver.cpp), a process set up as the
-// program is, as `who`, saving `first` and `second` to `sheet` in turn. It
-// is copied into `tools` first, so that any account may run it. Gives its
-// process id; `ready` gets a byte each time it has saved both contents.
-pid_t startSaver(const Account& who, const QString& tools, const QString& sheet, const QByteArray& first,
-                 const QByteArray& second, int* ready)
+// A copy of record_saver (tests/record_saver.cpp), a process set up as the
+// program is, in `folder`, where any account may run it.
+QString copyOfSaver(const QString& folder)
 {
-    const QString saver = tools + u"/record_saver"_qs;
-    const QString files[2] = {tools + u"/first"_qs, tools + u"/second"_qs};
-    if (!QFileInfo::exists(saver)) {
-        QFile::copy(QStringLiteral(HM_RECORD_SAVER), saver);
-        QFile::setPermissions(saver, QFile::permissions(saver) | QFile::ExeOther | QFile::ReadOther);
-    }
-    for (int i = 0; i < 2; ++i) {
-        QFile f(files[i]);
-        if (!f.open(QIODevice::WriteOnly) || f.write(i ? second : first) != (i ? second : first).size())
-            return -1;
-        f.setPermissions(f.permissions() | QFile::ReadOther);
-    }
+    const QString saver = folder + u"/record_saver"_qs;
+    if (!QFile::copy(QStringLiteral(HM_RECORD_SAVER), saver)
+        || !QFile::setPermissions(saver, QFile::permissions(saver) | QFile::ExeOther | QFile::ReadOther))
+        return QString();
+    return saver;
+}
+
+// Starts `saver` as `who`, saving the contents of the files `first` and
+// `second` to `sheet` in turn. Gives its process id; `ready` gets a byte each
+// time it has saved both contents.
+pid_t startSaver(const QString& saver, const Account& who, const QString& sheet, const QString& first,
+                 const QString& second, int* ready)
+{
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
@@ -373,7 +371,7 @@ pid_t startSaver(const Account& who, const QString& tools, const QString& sheet,
         dup2(pipeFds[1], STDOUT_FILENO);
         if (become(who))
             execl(QFile::encodeName(saver).constData(), "record_saver", QFile::encodeName(sheet).constData(),
-                  QFile::encodeName(files[0]).constData(), QFile::encodeName(files[1]).constData(), nullptr);
+                  QFile::encodeName(first).constData(), QFile::encodeName(second).constData(), nullptr);
         _exit(99);
     }
     close(pipeFds[1]);
@@ -1118,20 +1116,28 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
     const QByteArray longer = sheetBytes("2024/05/06", 84, furtherBytes + moreBytes).replace('f', 'l');
     writeFile(sheet, shorter);
     setOwnership(sheet, pupil, pupil.gid, 0644);
+    // What the saver saves in turn, readable by the pupil.
+    const QString saver = copyOfSaver(top.path());
+    QVERIFY(!saver.isEmpty());
+    const QString contents[2] = {top.filePath(u"shorter"_qs), top.filePath(u"longer"_qs)};
+    writeFile(contents[0], shorter);
+    writeFile(contents[1], longer);
+    for (const QString& file : contents)
+        setOwnership(file, root, 0, 0644);
 
     QRandomGenerator random(17);
     for (int round = 0; round < rounds; ++round) {
         int ready = -1;
-        const pid_t saver = startSaver(pupil, top.path(), sheet, shorter, longer, &ready);
-        QVERIFY(saver > 0);
+        const pid_t saving = startSaver(saver, pupil, sheet, contents[0], contents[1], &ready);
+        QVERIFY(saving > 0);
         const auto closeReady = qScopeGuard([ready] { close(ready); });
         char c;
         QCOMPARE(read(ready, &c, 1), ssize_t(1));
         // Somewhere in the following saves.
         usleep(useconds_t(random.bounded(signal == SIGKILL ? 2000 : 20000)));
-        kill(saver, signal);
+        kill(saving, signal);
         int status = 0;
-        waitpid(saver, &status, 0);
+        waitpid(saving, &status, 0);
         QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == signal, qPrintable(QString::number(status)));
 
         const QByteArray now = readFile(sheet);
