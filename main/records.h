@@ -49,31 +49,16 @@ public:
     // Replaces the whole content with the lines of the file. Lines end at
     // CR LF or at a lone LF; a line end after the last line adds no line.
     // Throws platform::EFOpenError naming `shownName` when the file is missing,
-    // is not a regular file (a folder, a FIFO) or cannot be read; the buffer
-    // is then unchanged.
+    // is not a regular file (a folder, a FIFO), cannot be read or lies behind
+    // a link that a save would not follow; the buffer is then unchanged.
     void load(const QString& path, const QString& shownName);
 
-    // Writes every line followed by CR LF, creating the file or replacing all
-    // of it. A link is followed to the file it names where nobody else could
-    // have put it there: in a folder that others than its owner may write,
-    // only a link of this user or of the folder's owner. A new file appears
-    // only whole, and never in place of a file that took its name meanwhile.
-    // An existing file is replaced whole: a new file in the same folder, with
-    // the old file's owner, group, mode and extended attributes (its access
-    // list), takes its place once it is complete. Where that cannot be done
-    // (the file has a second name, no file can be made in the folder, what
-    // the old file has cannot all be given to the new one, the folder refuses
-    // the replacement) a file that may be written is written in place, which
-    // keeps all of that: only once the room for the new content is sure is it
-    // written over the old one from the start and cut to its length, under
-    // the file's lock (records.cpp says what an interruption can leave then).
-    // New files that saves of this user left in the folder when they were
-    // ended are removed first. Throws platform::EFCreateError naming
-    // `shownName` when the file cannot be created, may not be written
-    // (rtl::FileIsWritable) or is behind a link that is not followed, and
-    // platform::EWriteError when the new content cannot be written; the old
-    // file is then kept as it was (short of a write in place that fails in
-    // the write itself).
+    // Writes every line followed by CR LF as the whole content of the file,
+    // creating it or replacing all of it, by the rules of saving a file
+    // whole (platform/wholefile.h): the old file is kept as it was when the
+    // save fails. Throws platform::EFCreateError naming `shownName` when the
+    // file cannot be created or may not be written, and
+    // platform::EWriteError when the new content cannot be written.
     void save(const QString& path, const QString& shownName) const;
 
     // Makes lines 0..199 empty entries (adding lines when the buffer holds
@@ -138,7 +123,8 @@ QString sheetPath(const QString& folder, const QString& name);
 // the folder lists them (no sorting, duplicates kept). An entry counts when
 // its name ends in ".txt" and it is a file that may be written
 // (rtl::FileIsWritable), as a save needs, and read, as a load needs, and is
-// not behind a link that a save would not follow. Dot-files count like any other file, so a file named ".txt" gives an empty
+// not behind a link that is not followed (the folder's own path included).
+// Dot-files count like any other file, so a file named ".txt" gives an empty
 // name. A missing folder gives an empty list.
 QStringList listGradeSheets(const QString& folder);
 

@@ -15,12 +15,25 @@ namespace {
 // The signals whose default action ends the program and that come from
 // outside it. The program's own faults (SIGSEGV, SIGABRT...) are not held,
 // nor SIGPIPE, which a failed write raises in the thread that wrote.
-sigset_t endingSignals()
+constexpr int endingSignalNumbers[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR};
+
+// The ending signals that the program was not started ignoring, as read the
+// first time it is asked: a program started under nohup, or in the
+// background by a shell without job control, keeps ignoring SIGHUP, or
+// SIGINT and SIGQUIT, as it was told to. (A signal that is held is kept
+// waiting even when it is ignored, and taking it would end the program.)
+const sigset_t& endingSignals()
 {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGPWR})
-        sigaddset(&set, s);
+    static const sigset_t set = [] {
+        sigset_t s;
+        sigemptyset(&s);
+        for (const int n : endingSignalNumbers) {
+            struct sigaction now{};
+            if (sigaction(n, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
+                sigaddset(&s, n);
+        }
+        return s;
+    }();
     return set;
 }
 
@@ -40,13 +53,12 @@ sigset_t endingSignals()
 
 void holdEndingSignals()
 {
-    const sigset_t set = endingSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_sigmask(SIG_BLOCK, &endingSignals(), nullptr);
 }
 
 void endOnHeldSignals()
 {
-    const sigset_t set = endingSignals();
+    const sigset_t& set = endingSignals();
     const int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (fd < 0) {
         // Without a descriptor to read them from, this thread takes them as
@@ -64,8 +76,7 @@ void endOnHeldSignals()
 
 EndingSignalsLetThrough::EndingSignalsLetThrough()
 {
-    const sigset_t set = endingSignals();
-    pthread_sigmask(SIG_UNBLOCK, &set, &m_saved);
+    pthread_sigmask(SIG_UNBLOCK, &endingSignals(), &m_saved);
 }
 
 EndingSignalsLetThrough::~EndingSignalsLetThrough()

@@ -5,6 +5,8 @@
 // ends it in the middle of writing a record file: a file is written inside
 // one event handler, and a signal that comes meanwhile waits until that
 // handler has returned, then ends the program as it would have on arrival.
+// A signal that the program was started ignoring (nohup, a background job of
+// a shell without job control) is not held: it stays ignored.
 
 #include <csignal>
 
@@ -20,8 +22,9 @@ void holdEndingSignals();
 void endOnHeldSignals();
 
 // Lets the ending signals through to the calling thread for the life of the
-// object, so that a program started meanwhile from this thread (which takes
-// on its signal mask) can be ended by them as usual.
+// object: while it waits with nothing half-written, or so that a program
+// started meanwhile from this thread (which takes on its signal mask) can be
+// ended by them as usual.
 class EndingSignalsLetThrough {
 public:
     EndingSignalsLetThrough();

@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
@@ -379,6 +381,43 @@ pid_t startSaver(const QString& saver, const Account& who, const QString& sheet,
     return child;
 }
 
+// A buffer holding the record of a finished run.
+RecordBuffer recordOfARun()
+{
+    RecordBuffer buffer;
+    buffer.replaceLine(0, records::recordLine("2024/05/06", 83));
+    return buffer;
+}
+
+// What the pupil sees of the sheet `name` in the sheet folder `dir` and how
+// the record of a run is then saved to it: Saved when it is listed before
+// Start and saved at the run's end; CannotCreate when it is not listed and
+// the save reports the file that cannot be created (anything else fails the
+// test). The folder's entries are as they were either way.
+SaveEnd pupilSeesAndSaves(const QString& dir, const QString& name)
+{
+    const QStringList before = entriesOf(dir);
+    QByteArray listed;
+    [&] {
+        QCOMPARE(inChild([&](int out) {
+                     if (!become(pupil))
+                         return 99;
+                     const QByteArray names = records::listGradeSheets(dir).join(u'|').toUtf8();
+                     return write(out, names.constData(), size_t(names.size())) == names.size() ? 0 : 98;
+                 }, &listed),
+                 0);
+    }();
+    const bool isListed = QString::fromUtf8(listed).split(u'|').contains(name);
+    const QString sheet = records::sheetPath(dir, name);
+    const RecordBuffer buffer = recordOfARun();
+    const int end = inChild([&](int) { return become(pupil) ? saveEnd([&] { buffer.save(sheet, sheet); }) : 99; });
+    if (entriesOf(dir) != before)
+        return OtherError;
+    if (isListed && end == Saved)
+        return Saved;
+    return !isListed && end == CannotCreate ? CannotCreate : OtherError;
+}
+
 } // namespace
 
 class TestRecords : public QObject {
@@ -419,11 +458,18 @@ private slots:
     void saveKeepsTheSheetWholeAndItsOwners();
     void interruptedSaveInPlaceLeavesOneWholeContent_data();
     void interruptedSaveInPlaceLeavesOneWholeContent();
-    void twoSavesInPlaceAtOnceLeaveOneWholeContent();
+    void twoSavesAtOnceLeaveTheLaterWhole_data();
+    void twoSavesAtOnceLeaveTheLaterWhole();
+    void aLockThatDoesNotComeFailsTheSave_data();
+    void aLockThatDoesNotComeFailsTheSave();
+    void newContentIsNeverReadableByOthers();
     void newSheetsAppearOnlyWhole();
     void leftoversOfEndedSavesAreRemoved();
     void plantedLinksAreNotFollowed_data();
     void plantedLinksAreNotFollowed();
+    void plantedSheetFoldersAreNotFollowed_data();
+    void plantedSheetFoldersAreNotFollowed();
+    void swappedLinksAreNeverFollowed();
     void saveKeepsAccessListsAndNames_data();
     void saveKeepsAccessListsAndNames();
     void savesOnFatStickThroughFuse();
@@ -1154,15 +1200,37 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
     }
 }
 
-void TestRecords::twoSavesInPlaceAtOnceLeaveOneWholeContent()
+void TestRecords::twoSavesAtOnceLeaveTheLaterWhole_data()
 {
-    // Two pupils finishing a run into one sheet at the same moment: the sheet
-    // is written in place, the saves one after the other.
+    // Where the sheet lies: in a folder of root's, where both pupils write it
+    // in place, or in the class's folder, where its owner replaces it by a
+    // new file and the other pupil, who cannot give a new file its owner,
+    // writes it in place.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("spread"); // the most by which either starts later, in microseconds
+    // Either may come first, by up to the time a save takes to write, or in
+    // place, by up to the time a replacement takes to be flushed.
+    QTest::newRow("both in place") << "root's" << 4000;
+    QTest::newRow("one replacing, one in place") << "class" << 30000;
+}
+
+void TestRecords::twoSavesAtOnceLeaveTheLaterWhole()
+{
+    // Two pupils finishing a run into one sheet at the same moment: the
+    // saves come one after the other, and the sheet holds the later one's
+    // content, whole; neither is lost in a file that no longer has the name.
+    QFETCH(QString, folder);
+    QFETCH(int, spread);
     if (!runningAsRoot())
-        QSKIP("a pupil's sheet in a folder of root's needs a test run as root");
+        QSKIP("the sheets of other accounts need a test run as root");
     QTemporaryDir top;
     QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString sheet = top.filePath(u"sheet.txt"_qs);
+    QString dir = top.path();
+    if (folder == u"class") {
+        dir = top.filePath(u"date"_qs);
+        makeFolder(dir, teacher, classGroup, 02775);
+    }
+    const QString sheet = dir + u"/sheet.txt"_qs;
     const QByteArray contents[2] = {sheetBytes("2024/05/05", 83, 4000000).replace('f', 's'),
                                     sheetBytes("2024/05/06", 84, 6000000).replace('f', 'l')};
     RecordBuffer buffers[2];
@@ -1171,39 +1239,224 @@ void TestRecords::twoSavesInPlaceAtOnceLeaveOneWholeContent()
         buffers[i].load(sheet, u"sheet.txt"_qs);
     }
     setOwnership(sheet, pupil, classGroup, 0664);
+    const Account savers[2] = {pupil, otherPupil};
 
-    // Both savers spin on a flag they share, so that they start together.
-    void* shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    QVERIFY(shared != MAP_FAILED);
-    const auto unmap = qScopeGuard([shared] { munmap(shared, sizeof(std::atomic<int>)); });
-    auto* go = new (shared) std::atomic<int>(0);
+    // Both savers spin on a flag they share, so that they start together,
+    // and count their ends there.
+    struct Shared {
+        std::atomic<int> go;
+        std::atomic<int> ended;
+        std::atomic<int> order[2];
+    };
+    void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(memory != MAP_FAILED);
+    const auto unmap = qScopeGuard([memory] { munmap(memory, sizeof(Shared)); });
+    auto* shared = new (memory) Shared{};
     QRandomGenerator random(11);
     for (int round = 0; round < 60; ++round) {
-        go->store(0);
-        // Either may come first, by up to the time a save takes to write.
-        const useconds_t delays[2] = {useconds_t(random.bounded(4000)), useconds_t(random.bounded(4000))};
-        pid_t savers[2];
+        shared->go.store(0);
+        shared->ended.store(0);
+        const useconds_t delays[2] = {useconds_t(random.bounded(spread)), useconds_t(random.bounded(spread))};
+        pid_t children[2];
         for (int i = 0; i < 2; ++i) {
-            savers[i] = fork();
-            if (savers[i] == 0) {
-                if (!become(i ? pupil : otherPupil))
+            children[i] = fork();
+            if (children[i] == 0) {
+                if (!become(savers[i]))
                     _exit(99);
-                go->fetch_add(1);
-                while (go->load() < 2) {
+                shared->go.fetch_add(1);
+                while (shared->go.load() < 2) {
                 }
                 usleep(delays[i]);
-                _exit(saveEnd([&] { buffers[i].save(sheet, u"sheet.txt"_qs); }));
+                const int end = saveEnd([&] { buffers[i].save(sheet, u"sheet.txt"_qs); });
+                shared->order[i].store(shared->ended.fetch_add(1));
+                _exit(end);
             }
         }
-        for (const pid_t saver : savers) {
+        for (const pid_t child : children) {
             int status = 0;
-            waitpid(saver, &status, 0);
+            waitpid(child, &status, 0);
             QCOMPARE(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), int(Saved));
         }
+        const int later = shared->order[0].load() > shared->order[1].load() ? 0 : 1;
         const QByteArray now = readFile(sheet);
-        QVERIFY2(now == contents[0] || now == contents[1],
-                 qPrintable(u"round %1: %2 bytes"_qs.arg(round).arg(now.size())));
+        QVERIFY2(now == contents[later],
+                 qPrintable(u"round %1: %2 bytes, not those of the later save"_qs.arg(round).arg(now.size())));
+        QCOMPARE(ownershipOf(sheet), (Ownership{pupil.uid, classGroup, 0664}));
     }
+}
+
+namespace {
+
+// Holds the lock of `file` in a child process as `who`, from when it
+// returns to the end of the object: a reader's lock, or that of a save
+// stopped (SIGSTOP) while it writes.
+class LockHolder {
+public:
+    LockHolder(const QString& file, const Account& who, bool stopped)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            const int fd = become(who) ? open(QFile::encodeName(file).constData(), stopped ? O_WRONLY : O_RDONLY) : -1;
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "x", 1) != 1)
+                _exit(99);
+            if (stopped)
+                raise(SIGSTOP);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char c;
+        m_holding = m_child > 0 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockHolder()
+    {
+        if (m_child > 0) {
+            kill(m_child, SIGKILL);
+            waitpid(m_child, nullptr, 0);
+        }
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool holding() const { return m_holding; }
+
+private:
+    pid_t m_child = -1;
+    bool m_holding = false;
+};
+
+// The exit code of `child`, or 128 + the signal that ended it; -1 when it is
+// still running after `seconds`, when it is killed.
+int endOf(pid_t child, int seconds)
+{
+    for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(100000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
+} // namespace
+
+void TestRecords::aLockThatDoesNotComeFailsTheSave_data()
+{
+    QTest::addColumn<QString>("folder"); // the class's, where the sheet is replaced, or root's: in place
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("stopped");
+    // Anybody who may read a file may take its lock.
+    QTest::newRow("a reader's lock, replacing") << "class" << "other pupil" << false;
+    QTest::newRow("a reader's lock, in place") << "root's" << "other pupil" << false;
+    QTest::newRow("a stopped save's lock, in place") << "root's" << "pupil" << true;
+}
+
+void TestRecords::aLockThatDoesNotComeFailsTheSave()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, holder);
+    QFETCH(bool, stopped);
+    if (!runningAsRoot())
+        QSKIP("the sheets of other accounts need a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    const QString dir = top.filePath(u"date"_qs);
+    if (folder == u"class")
+        makeFolder(dir, teacher, classGroup, 02775);
+    else
+        makeFolder(dir, root, 0, 0755);
+    const QString sheet = dir + u"/sheet.txt"_qs;
+    const QByteArray old = sheetBytes("2024/05/05", 83, 100);
+    writeFile(sheet, old);
+    setOwnership(sheet, pupil, pupil.gid, 0644);
+    const LockHolder lock(sheet, accountNamed(holder), stopped);
+    QVERIFY(lock.holding());
+
+    // The save ends within seconds, reporting the write failure.
+    const RecordBuffer buffer = recordOfARun();
+    const pid_t saving = fork();
+    if (saving == 0)
+        _exit(become(pupil) ? saveEnd([&] { buffer.save(sheet, u"sheet.txt"_qs); }) : 99);
+    QCOMPARE(endOf(saving, 20), int(WriteFailed));
+    QCOMPARE(readFile(sheet), old);
+    QCOMPARE(entriesOf(dir), QStringList{u"sheet.txt"_qs});
+
+    // A program set up as the drill is, waiting for the lock, is ended by
+    // SIGTERM meanwhile.
+    const QString saver = copyOfSaver(top.path());
+    QVERIFY(!saver.isEmpty());
+    const QString content = top.filePath(u"content"_qs);
+    writeFile(content, sheetBytes("2024/05/06", 84, 100));
+    setOwnership(content, root, 0, 0644);
+    int ready = -1;
+    const pid_t program = startSaver(saver, pupil, sheet, content, content, &ready);
+    QVERIFY(program > 0);
+    close(ready);
+    usleep(500000);
+    kill(program, SIGTERM);
+    QCOMPARE(endOf(program, 2), 128 + SIGTERM);
+    QCOMPARE(readFile(sheet), old);
+}
+
+void TestRecords::newContentIsNeverReadableByOthers()
+{
+    // A sheet that only its pupil may read, in the class's folder, where
+    // another pupil looks for any other file to read while it is saved.
+    if (!runningAsRoot())
+        QSKIP("the sheets of other accounts need a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    const QString dir = top.filePath(u"date"_qs);
+    makeFolder(dir, teacher, classGroup, 02775);
+    const QString sheet = dir + u"/sheet.txt"_qs;
+    writeFile(sheet, empty);
+    setOwnership(sheet, pupil, pupil.gid, 0600);
+    RecordBuffer buffer;
+    buffer.replaceLine(records::recordLineCount + 1, QByteArray(8000000, 's'));
+
+    void* memory = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(memory != MAP_FAILED);
+    const auto unmap = qScopeGuard([memory] { munmap(memory, sizeof(std::atomic<int>)); });
+    auto* stop = new (memory) std::atomic<int>(0);
+    const pid_t spy = fork();
+    if (spy == 0) {
+        if (!become(otherPupil))
+            _exit(99);
+        const QByteArray folder = QFile::encodeName(dir);
+        while (!stop->load()) {
+            DIR* entries = opendir(folder.constData());
+            if (!entries)
+                _exit(98);
+            while (const dirent* entry = readdir(entries)) {
+                if (entry->d_name[0] == '.' && (!entry->d_name[1] || !std::strcmp(entry->d_name, "..")))
+                    continue;
+                if (std::strcmp(entry->d_name, "sheet.txt") == 0)
+                    continue;
+                const int fd = openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+                if (fd >= 0)
+                    _exit(1);
+            }
+            closedir(entries);
+        }
+        _exit(0);
+    }
+    const int saves = inChild([&](int) {
+        if (!become(pupil))
+            return 99;
+        for (int i = 0; i < 20; ++i)
+            if (saveEnd([&] { buffer.save(sheet, u"sheet.txt"_qs); }) != Saved)
+                return 1;
+        return 0;
+    });
+    stop->store(1);
+    QCOMPARE(saves, 0);
+    QCOMPARE(endOf(spy, 10), 0);
+    QCOMPARE(ownershipOf(sheet), (Ownership{pupil.uid, pupil.gid, 0600}));
 }
 
 void TestRecords::newSheetsAppearOnlyWhole()
@@ -1239,12 +1492,16 @@ void TestRecords::leftoversOfEndedSavesAreRemoved()
     if (!runningAsRoot())
         QSKIP("a file of another account needs a test run as root");
     QTemporaryDir dir;
-    const QStringList mine{u".Ab12Cd.tmp"_qs, u".Ef34Gh.tmp"_qs}, others{u".Ij56Kl.tmp"_qs, u"notes.tmp"_qs,
-                                                                        u".Mn78Op.tmp.txt"_qs};
+    // The program's own leftovers, and files it must never take: another
+    // pupil's, another program's (of the user's, under a like name), and
+    // names that are only like the program's own.
+    const QStringList mine{u".hyakumasu-Ab12Cd.tmp"_qs, u".hyakumasu-Ef34Gh.tmp"_qs},
+        others{u".hyakumasu-Ij56Kl.tmp"_qs, u".draft1.tmp"_qs, u"notes.tmp"_qs, u".hyakumasu-Mn78Op.tmp.txt"_qs,
+               u".hyakumasu-Qr9.tmp"_qs};
     for (const QString& name : mine + others)
         writeFile(dir.filePath(name), "part of a sheet");
-    setOwnership(dir.filePath(u".Ij56Kl.tmp"_qs), pupil, pupil.gid, 0600);
-    // A save still writing ".Ef34Gh.tmp" holds its lock.
+    setOwnership(dir.filePath(u".hyakumasu-Ij56Kl.tmp"_qs), pupil, pupil.gid, 0600);
+    // A save still writing ".hyakumasu-Ef34Gh.tmp" holds its lock.
     int locked[2];
     QCOMPARE(pipe2(locked, O_CLOEXEC), 0);
     const pid_t writer = fork();
@@ -1286,16 +1543,23 @@ void TestRecords::leftoversOfEndedSavesAreRemoved()
 
 void TestRecords::plantedLinksAreNotFollowed_data()
 {
-    QTest::addColumn<QString>("folder");     // class (teacher's, 2775) or sticky (root's, 1777)
+    // The sheet folder: the class's (teacher's, 2775), a sticky one (root's,
+    // 1777), or one that another pupil made (running the program first).
+    QTest::addColumn<QString>("folder");
     QTest::addColumn<QStringList>("links");  // the owners of the links from the sheet to the pupil's notes
     QTest::addColumn<bool>("followed");
     QTest::newRow("link of the pupil who saves") << "class" << QStringList{u"pupil"_qs} << true;
-    QTest::newRow("link of the folder's owner") << "class" << QStringList{u"teacher"_qs} << true;
+    QTest::newRow("link of root") << "class" << QStringList{u"root"_qs} << true;
+    QTest::newRow("link of the folder's owner") << "class" << QStringList{u"teacher"_qs} << false;
     QTest::newRow("link of another pupil") << "class" << QStringList{u"other pupil"_qs} << false;
     QTest::newRow("sticky folder, link of its owner") << "sticky" << QStringList{u"root"_qs} << true;
     QTest::newRow("sticky folder, link of another pupil") << "sticky" << QStringList{u"other pupil"_qs} << false;
     QTest::newRow("pupil's link to another pupil's link")
         << "class" << QStringList{u"pupil"_qs, u"other pupil"_qs} << false;
+    QTest::newRow("folder another pupil made, link of that pupil")
+        << "other pupil's" << QStringList{u"other pupil"_qs} << false;
+    QTest::newRow("folder another pupil made, link of the pupil who saves")
+        << "other pupil's" << QStringList{u"pupil"_qs} << true;
 }
 
 void TestRecords::plantedLinksAreNotFollowed()
@@ -1318,8 +1582,10 @@ void TestRecords::plantedLinksAreNotFollowed()
     const QString dir = top.filePath(u"date"_qs);
     if (folder == u"class")
         makeFolder(dir, teacher, classGroup, 02775);
-    else
+    else if (folder == u"sticky")
         makeFolder(dir, root, 0, 01777);
+    else
+        makeFolder(dir, otherPupil, otherPupil.gid, 0755);
     // sheet.txt -> (hop1.txt ->) notes.txt
     QString target = notes;
     for (qsizetype i = links.size() - 1; i >= 0; --i) {
@@ -1329,30 +1595,107 @@ void TestRecords::plantedLinksAreNotFollowed()
         QCOMPARE(lchown(QFile::encodeName(link).constData(), owner.uid, owner.gid), 0);
         target = link;
     }
-    const QStringList before = entriesOf(dir);
-
-    // Before Start: the record dialog's list.
-    QByteArray listed;
-    QCOMPARE(inChild([&](int out) {
-                 if (!become(pupil))
-                     return 99;
-                 const QByteArray names = records::listGradeSheets(dir).join(u'|').toUtf8();
-                 return write(out, names.constData(), size_t(names.size())) == names.size() ? 0 : 98;
-             }, &listed),
-             0);
-    QCOMPARE(QString::fromUtf8(listed).split(u'|').contains(u"sheet"_qs), followed);
-
-    // At the end of a run.
-    RecordBuffer buffer;
-    buffer.replaceLine(0, records::recordLine("2024/05/06", 83));
-    QCOMPARE(inChild([&](int) {
-                 return become(pupil) ? saveEnd([&] { buffer.save(dir + u"/sheet.txt"_qs, u"date/sheet.txt"_qs); })
-                                      : 99;
-             }),
-             int(followed ? Saved : CannotCreate));
-    QCOMPARE(readFile(notes), followed ? crlfJoined(buffer.lines()) : notesContent);
-    QCOMPARE(entriesOf(dir), before);
+    QCOMPARE(pupilSeesAndSaves(dir, u"sheet"_qs), followed ? Saved : CannotCreate);
+    QCOMPARE(readFile(notes), followed ? crlfJoined(recordOfARun().lines()) : notesContent);
     QVERIFY(QFileInfo(dir + u"/sheet.txt"_qs).isSymLink());
+}
+
+void TestRecords::plantedSheetFoldersAreNotFollowed_data()
+{
+    QTest::addColumn<QString>("owner"); // of the link "date" in the class's program folder
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("link of the pupil who saves") << "pupil" << true;
+    QTest::newRow("link of root") << "root" << true;
+    QTest::newRow("link of another pupil") << "other pupil" << false;
+}
+
+void TestRecords::plantedSheetFoldersAreNotFollowed()
+{
+    // In a program folder that the class may write, another pupil puts a
+    // link in place of "date", to the pupil's home: the pupil's notes would
+    // be listed as a sheet and overwritten by a run.
+    QFETCH(QString, owner);
+    QFETCH(bool, followed);
+    if (!runningAsRoot())
+        QSKIP("the files of other accounts need a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    const QString home = top.filePath(u"home"_qs);
+    makeFolder(home, pupil, pupil.gid, 0755);
+    const QString notes = home + u"/notes.txt"_qs;
+    const QByteArray notesContent = "my notes\n";
+    writeFile(notes, notesContent);
+    setOwnership(notes, pupil, pupil.gid, 0644);
+    const QString program = top.filePath(u"program"_qs);
+    makeFolder(program, teacher, classGroup, 02775);
+    const QString dir = program + u"/date"_qs;
+    QVERIFY(QFile::link(home, dir));
+    const Account linkOwner = accountNamed(owner);
+    QCOMPARE(lchown(QFile::encodeName(dir).constData(), linkOwner.uid, linkOwner.gid), 0);
+
+    QCOMPARE(pupilSeesAndSaves(dir, u"notes"_qs), followed ? Saved : CannotCreate);
+    QCOMPARE(readFile(notes), followed ? crlfJoined(recordOfARun().lines()) : notesContent);
+}
+
+void TestRecords::swappedLinksAreNeverFollowed()
+{
+    // In the class's folder, another pupil swaps, over and over, the pupil's
+    // own link to the pupil's sheet with a link of theirs to the pupil's
+    // notes: a save that checked one link and then read the other would
+    // write the notes.
+    if (!runningAsRoot())
+        QSKIP("the files of other accounts need a test run as root");
+    QTemporaryDir top;
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+    const QString home = top.filePath(u"home"_qs);
+    makeFolder(home, pupil, pupil.gid, 0755);
+    const QString notes = home + u"/notes.txt"_qs, real = home + u"/sheet.txt"_qs;
+    const QByteArray notesContent = "my notes\n";
+    writeFile(notes, notesContent);
+    writeFile(real, empty);
+    for (const QString& file : {notes, real})
+        setOwnership(file, pupil, pupil.gid, 0644);
+    const QString dir = top.filePath(u"date"_qs);
+    makeFolder(dir, teacher, classGroup, 02775);
+    const QByteArray sheet = QFile::encodeName(dir + u"/sheet.txt"_qs), decoy = QFile::encodeName(dir + u"/decoy"_qs);
+    QCOMPARE(symlink(QFile::encodeName(real).constData(), sheet.constData()), 0);
+    QCOMPARE(lchown(sheet.constData(), pupil.uid, pupil.gid), 0);
+    QCOMPARE(symlink(QFile::encodeName(notes).constData(), decoy.constData()), 0);
+    QCOMPARE(lchown(decoy.constData(), otherPupil.uid, otherPupil.gid), 0);
+
+    void* memory = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    QVERIFY(memory != MAP_FAILED);
+    const auto unmap = qScopeGuard([memory] { munmap(memory, sizeof(std::atomic<int>)); });
+    auto* stop = new (memory) std::atomic<int>(0);
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        if (!become(otherPupil))
+            _exit(99);
+        while (!stop->load())
+            if (renameat2(AT_FDCWD, sheet.constData(), AT_FDCWD, decoy.constData(), RENAME_EXCHANGE) != 0)
+                _exit(98);
+        _exit(0);
+    }
+    // Each save either goes through the pupil's link or finds the other
+    // pupil's and reports the file that cannot be created.
+    const RecordBuffer buffer = recordOfARun();
+    const int saves = inChild([&](int) {
+        if (!become(pupil))
+            return 99;
+        bool saved = false;
+        for (int i = 0; i < 300; ++i) {
+            const int end = saveEnd([&] { buffer.save(QFile::decodeName(sheet), u"sheet.txt"_qs); });
+            if (end != Saved && end != CannotCreate)
+                return 1;
+            saved = saved || end == Saved;
+        }
+        return saved ? 0 : 2;
+    });
+    stop->store(1);
+    QCOMPARE(endOf(swapper, 10), 0);
+    QCOMPARE(saves, 0);
+    QCOMPARE(readFile(notes), notesContent);
+    QCOMPARE(readFile(real), crlfJoined(buffer.lines()));
 }
 
 void TestRecords::saveKeepsAccessListsAndNames_data()
