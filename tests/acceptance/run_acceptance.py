@@ -95,11 +95,20 @@ class Pupil:
 
     def __init__(self, display, args, workroot, artifacts, tag):
         self.d = display
+        self.args, self.workroot = args, workroot
         self.artifacts = artifacts
         self.tag = tag
         self.shots = 0
-        self.p = Program(display, args.program, args.sounds, workroot,
-                         os.path.join(artifacts, f"{tag}-program.log"))
+        self.p = None
+        self.start()
+
+    def start(self, ignored_signals=()):
+        """Starts the program afresh (ending the one running), with the given
+        signals ignored from the start, as nohup or a shell leaves them."""
+        if self.p is not None:
+            self.p.stop()
+        self.p = Program(self.d, self.args.program, self.args.sounds, self.workroot,
+                         os.path.join(self.artifacts, f"{self.tag}-program.log"), ignored_signals)
         try:
             self.p.wait_ready()
         except BaseException:
@@ -582,6 +591,31 @@ def scenario_centred_windows(u):
     return ", ".join(f"{n} x {t}" for t, n in showings.items())
 
 
+def scenario_ignored_signals(u):
+    """8: signals that the program was started ignoring stay ignored: under
+    nohup (SIGHUP), or as a background job of a shell without job control
+    (SIGINT, SIGQUIT), they leave it running and usable; SIGTERM still ends
+    it."""
+    ignored = (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT)
+    u.start(ignored_signals=ignored)
+    for s in ignored:
+        os.kill(u.p.proc.pid, s)
+    time.sleep(1)
+    u.alive()
+    u.key("F5")
+    u.wait(RECORD_DIALOG)
+    u.shot("record-dialog-after-signals")
+    u.key("Escape")
+    u.wait_idle()
+    os.kill(u.p.proc.pid, signal.SIGTERM)
+    try:
+        status = u.p.proc.wait(10)
+    except Exception:
+        raise Failure("SIGTERM did not end the program within 10 s")
+    check(status == -signal.SIGTERM, f"the program ended with status {status} after SIGTERM")
+    return "SIGHUP, SIGINT and SIGQUIT ignored; ended by SIGTERM"
+
+
 SCENARIOS = [
     (1, "keyboard run without recording", scenario_keyboard_run),
     (2, "recorded run in a new grade sheet", scenario_recorded_run),
@@ -590,6 +624,7 @@ SCENARIOS = [
     (5, "size previews of all six sizes", scenario_size_previews),
     (6, "usage dialog and quit", scenario_usage_and_quit),
     (7, "windows centred with their frames on first and second showing", scenario_centred_windows),
+    (8, "signals ignored at start stay ignored", scenario_ignored_signals),
 ]
 
 

@@ -8,6 +8,7 @@ Python 3 standard library only; the X tools are called through subprocess.
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -311,7 +312,7 @@ class Program:
     binary, so that its sheet folder "date" is made beside it), a fresh
     working folder holding the three sounds and a fresh drive A: folder."""
 
-    def __init__(self, display, binary, sounds, root, log_path):
+    def __init__(self, display, binary, sounds, root, log_path, ignored_signals=()):
         self.display = display
         self.root = tempfile.mkdtemp(prefix="run-", dir=root)
         self.program_dir = os.path.join(self.root, "program")
@@ -328,7 +329,8 @@ class Program:
         env["HYAKUMASU_DRIVE_A"] = self.drive_a
         self.log = open(log_path, "wb")
         self.proc = subprocess.Popen([self.binary], cwd=self.work_dir, env=env, stdout=self.log,
-                                     stderr=subprocess.STDOUT, start_new_session=True)
+                                     stderr=subprocess.STDOUT, start_new_session=True,
+                                     preexec_fn=lambda: [signal.signal(s, signal.SIG_IGN) for s in ignored_signals])
         self.main_window = None
         self.ox = self.oy = None
 
