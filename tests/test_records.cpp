@@ -381,6 +381,46 @@ pid_t startSaver(const QString& saver, const Account& who, const QString& sheet,
     return child;
 }
 
+// Makes the folder `top` passable for every account.
+void letEveryonePass(const QTemporaryDir& top)
+{
+    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
+}
+
+// Makes the sheet folder "date" in `top`, passable for every account: the
+// class's (the teacher's, 2775), root's (0755), a sticky one (root's, 1777)
+// or one that another pupil made (0755). Gives its path.
+QString makeSheetFolder(const QTemporaryDir& top, const QString& kind)
+{
+    letEveryonePass(top);
+    const QString dir = top.filePath(u"date"_qs);
+    if (kind == u"class")
+        makeFolder(dir, teacher, classGroup, 02775);
+    else if (kind == u"root's")
+        makeFolder(dir, root, 0, 0755);
+    else if (kind == u"sticky")
+        makeFolder(dir, root, 0, 01777);
+    else
+        makeFolder(dir, otherPupil, otherPupil.gid, 0755);
+    return dir;
+}
+
+const QByteArray notesContent = "my notes\n";
+
+// Makes `top` passable for every account and the pupil's home in it, holding
+// the pupil's own notes, at which links that others plant aim. Gives the
+// notes' path.
+QString makePupilsNotes(const QTemporaryDir& top)
+{
+    letEveryonePass(top);
+    const QString home = top.filePath(u"home"_qs);
+    makeFolder(home, pupil, pupil.gid, 0755);
+    const QString notes = home + u"/notes.txt"_qs;
+    writeFile(notes, notesContent);
+    setOwnership(notes, pupil, pupil.gid, 0644);
+    return notes;
+}
+
 // A buffer holding the record of a finished run.
 RecordBuffer recordOfARun()
 {
@@ -1153,9 +1193,7 @@ void TestRecords::interruptedSaveInPlaceLeavesOneWholeContent()
     if (!runningAsRoot())
         QSKIP("a pupil's sheet in a folder of root's needs a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString dir = top.filePath(u"date"_qs);
-    makeFolder(dir, root, 0, 0755);
+    const QString dir = makeSheetFolder(top, u"root's"_qs);
     const QString sheet = dir + u"/sheet.txt"_qs;
     // The two contents differ all through and in length.
     const QByteArray shorter = sheetBytes("2024/05/05", 83, furtherBytes).replace('f', 's');
@@ -1224,12 +1262,7 @@ void TestRecords::twoSavesAtOnceLeaveTheLaterWhole()
     if (!runningAsRoot())
         QSKIP("the sheets of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    QString dir = top.path();
-    if (folder == u"class") {
-        dir = top.filePath(u"date"_qs);
-        makeFolder(dir, teacher, classGroup, 02775);
-    }
+    const QString dir = makeSheetFolder(top, folder);
     const QString sheet = dir + u"/sheet.txt"_qs;
     const QByteArray contents[2] = {sheetBytes("2024/05/05", 83, 4000000).replace('f', 's'),
                                     sheetBytes("2024/05/06", 84, 6000000).replace('f', 'l')};
@@ -1286,6 +1319,48 @@ void TestRecords::twoSavesAtOnceLeaveTheLaterWhole()
 }
 
 namespace {
+
+// A process of another account that takes `step` over and over, from when
+// the object is made until it is stopped; a step that fails ends it.
+class Rival {
+public:
+    Rival(const Account& who, const std::function<bool()>& step)
+    {
+        m_memory = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (m_memory == MAP_FAILED)
+            return;
+        auto* stopped = new (m_memory) std::atomic<int>(0);
+        m_child = fork();
+        if (m_child == 0) {
+            if (!become(who))
+                _exit(99);
+            while (!stopped->load())
+                if (!step())
+                    _exit(1);
+            _exit(0);
+        }
+    }
+    ~Rival() { stop(); }
+    Rival(const Rival&) = delete;
+    Rival& operator=(const Rival&) = delete;
+
+    // Gives 0 when no step failed.
+    int stop()
+    {
+        int status = -1;
+        if (m_child > 0) {
+            static_cast<std::atomic<int>*>(m_memory)->store(1);
+            waitpid(std::exchange(m_child, -1), &status, 0);
+        }
+        if (m_memory != MAP_FAILED)
+            munmap(std::exchange(m_memory, MAP_FAILED), sizeof(std::atomic<int>));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    void* m_memory = MAP_FAILED;
+    pid_t m_child = -1;
+};
 
 // Holds the lock of `file` in a child process as `who`, from when it
 // returns to the end of the object: a reader's lock, or that of a save
@@ -1364,12 +1439,7 @@ void TestRecords::aLockThatDoesNotComeFailsTheSave()
     if (!runningAsRoot())
         QSKIP("the sheets of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString dir = top.filePath(u"date"_qs);
-    if (folder == u"class")
-        makeFolder(dir, teacher, classGroup, 02775);
-    else
-        makeFolder(dir, root, 0, 0755);
+    const QString dir = makeSheetFolder(top, folder);
     const QString sheet = dir + u"/sheet.txt"_qs;
     const QByteArray old = sheetBytes("2024/05/05", 83, 100);
     writeFile(sheet, old);
@@ -1410,41 +1480,31 @@ void TestRecords::newContentIsNeverReadableByOthers()
     if (!runningAsRoot())
         QSKIP("the sheets of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString dir = top.filePath(u"date"_qs);
-    makeFolder(dir, teacher, classGroup, 02775);
+    const QString dir = makeSheetFolder(top, u"class"_qs);
     const QString sheet = dir + u"/sheet.txt"_qs;
     writeFile(sheet, empty);
     setOwnership(sheet, pupil, pupil.gid, 0600);
     RecordBuffer buffer;
     buffer.replaceLine(records::recordLineCount + 1, QByteArray(8000000, 's'));
 
-    void* memory = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    QVERIFY(memory != MAP_FAILED);
-    const auto unmap = qScopeGuard([memory] { munmap(memory, sizeof(std::atomic<int>)); });
-    auto* stop = new (memory) std::atomic<int>(0);
-    const pid_t spy = fork();
-    if (spy == 0) {
-        if (!become(otherPupil))
-            _exit(99);
-        const QByteArray folder = QFile::encodeName(dir);
-        while (!stop->load()) {
-            DIR* entries = opendir(folder.constData());
-            if (!entries)
-                _exit(98);
-            while (const dirent* entry = readdir(entries)) {
-                if (entry->d_name[0] == '.' && (!entry->d_name[1] || !std::strcmp(entry->d_name, "..")))
-                    continue;
-                if (std::strcmp(entry->d_name, "sheet.txt") == 0)
-                    continue;
-                const int fd = openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-                if (fd >= 0)
-                    _exit(1);
+    const QByteArray folder = QFile::encodeName(dir);
+    Rival spy(otherPupil, [&] {
+        DIR* entries = opendir(folder.constData());
+        if (!entries)
+            return false;
+        const auto closeEntries = qScopeGuard([entries] { closedir(entries); });
+        while (const dirent* entry = readdir(entries)) {
+            const char* name = entry->d_name;
+            if (!std::strcmp(name, ".") || !std::strcmp(name, "..") || !std::strcmp(name, "sheet.txt"))
+                continue;
+            const int fd = openat(dirfd(entries), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+            if (fd >= 0) {
+                close(fd);
+                return false; // read it
             }
-            closedir(entries);
         }
-        _exit(0);
-    }
+        return true;
+    });
     const int saves = inChild([&](int) {
         if (!become(pupil))
             return 99;
@@ -1453,9 +1513,8 @@ void TestRecords::newContentIsNeverReadableByOthers()
                 return 1;
         return 0;
     });
-    stop->store(1);
+    QCOMPARE(spy.stop(), 0);
     QCOMPARE(saves, 0);
-    QCOMPARE(endOf(spy, 10), 0);
     QCOMPARE(ownershipOf(sheet), (Ownership{pupil.uid, pupil.gid, 0600}));
 }
 
@@ -1570,22 +1629,8 @@ void TestRecords::plantedLinksAreNotFollowed()
     if (!runningAsRoot())
         QSKIP("the files of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    // The pupil's own file, which a link planted in place of the pupil's
-    // sheet names.
-    const QString home = top.filePath(u"home"_qs);
-    makeFolder(home, pupil, pupil.gid, 0755);
-    const QString notes = home + u"/notes.txt"_qs;
-    const QByteArray notesContent = "my notes\n";
-    writeFile(notes, notesContent);
-    setOwnership(notes, pupil, pupil.gid, 0644);
-    const QString dir = top.filePath(u"date"_qs);
-    if (folder == u"class")
-        makeFolder(dir, teacher, classGroup, 02775);
-    else if (folder == u"sticky")
-        makeFolder(dir, root, 0, 01777);
-    else
-        makeFolder(dir, otherPupil, otherPupil.gid, 0755);
+    const QString notes = makePupilsNotes(top);
+    const QString dir = makeSheetFolder(top, folder);
     // sheet.txt -> (hop1.txt ->) notes.txt
     QString target = notes;
     for (qsizetype i = links.size() - 1; i >= 0; --i) {
@@ -1619,13 +1664,8 @@ void TestRecords::plantedSheetFoldersAreNotFollowed()
     if (!runningAsRoot())
         QSKIP("the files of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString home = top.filePath(u"home"_qs);
-    makeFolder(home, pupil, pupil.gid, 0755);
-    const QString notes = home + u"/notes.txt"_qs;
-    const QByteArray notesContent = "my notes\n";
-    writeFile(notes, notesContent);
-    setOwnership(notes, pupil, pupil.gid, 0644);
+    const QString notes = makePupilsNotes(top);
+    const QString home = QFileInfo(notes).path();
     const QString program = top.filePath(u"program"_qs);
     makeFolder(program, teacher, classGroup, 02775);
     const QString dir = program + u"/date"_qs;
@@ -1646,36 +1686,20 @@ void TestRecords::swappedLinksAreNeverFollowed()
     if (!runningAsRoot())
         QSKIP("the files of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
-    const QString home = top.filePath(u"home"_qs);
-    makeFolder(home, pupil, pupil.gid, 0755);
-    const QString notes = home + u"/notes.txt"_qs, real = home + u"/sheet.txt"_qs;
-    const QByteArray notesContent = "my notes\n";
-    writeFile(notes, notesContent);
+    const QString notes = makePupilsNotes(top);
+    const QString real = QFileInfo(notes).path() + u"/sheet.txt"_qs;
     writeFile(real, empty);
-    for (const QString& file : {notes, real})
-        setOwnership(file, pupil, pupil.gid, 0644);
-    const QString dir = top.filePath(u"date"_qs);
-    makeFolder(dir, teacher, classGroup, 02775);
+    setOwnership(real, pupil, pupil.gid, 0644);
+    const QString dir = makeSheetFolder(top, u"class"_qs);
     const QByteArray sheet = QFile::encodeName(dir + u"/sheet.txt"_qs), decoy = QFile::encodeName(dir + u"/decoy"_qs);
     QCOMPARE(symlink(QFile::encodeName(real).constData(), sheet.constData()), 0);
     QCOMPARE(lchown(sheet.constData(), pupil.uid, pupil.gid), 0);
     QCOMPARE(symlink(QFile::encodeName(notes).constData(), decoy.constData()), 0);
     QCOMPARE(lchown(decoy.constData(), otherPupil.uid, otherPupil.gid), 0);
 
-    void* memory = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    QVERIFY(memory != MAP_FAILED);
-    const auto unmap = qScopeGuard([memory] { munmap(memory, sizeof(std::atomic<int>)); });
-    auto* stop = new (memory) std::atomic<int>(0);
-    const pid_t swapper = fork();
-    if (swapper == 0) {
-        if (!become(otherPupil))
-            _exit(99);
-        while (!stop->load())
-            if (renameat2(AT_FDCWD, sheet.constData(), AT_FDCWD, decoy.constData(), RENAME_EXCHANGE) != 0)
-                _exit(98);
-        _exit(0);
-    }
+    Rival swapper(otherPupil, [&] {
+        return renameat2(AT_FDCWD, sheet.constData(), AT_FDCWD, decoy.constData(), RENAME_EXCHANGE) == 0;
+    });
     // Each save either goes through the pupil's link or finds the other
     // pupil's and reports the file that cannot be created.
     const RecordBuffer buffer = recordOfARun();
@@ -1691,8 +1715,7 @@ void TestRecords::swappedLinksAreNeverFollowed()
         }
         return saved ? 0 : 2;
     });
-    stop->store(1);
-    QCOMPARE(endOf(swapper, 10), 0);
+    QCOMPARE(swapper.stop(), 0);
     QCOMPARE(saves, 0);
     QCOMPARE(readFile(notes), notesContent);
     QCOMPARE(readFile(real), crlfJoined(buffer.lines()));
