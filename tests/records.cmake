@@ -5,3 +5,15 @@ target_link_libraries(record_saver PRIVATE hm_core)
 hm_add_test(test_records test_records.cpp LIBS hm_core GUILESS)
 target_compile_definitions(test_records PRIVATE HM_RECORD_SAVER="$<TARGET_FILE:record_saver>")
 add_dependencies(test_records record_saver)
+# The cases that need root stand apart: a normal user's run reports them
+# skipped. Those that mount file systems of their own (a small tmpfs and a
+# loop-mounted ext4) or a FAT stick through FUSE also need those.
+hm_add_test_cases(test_records as_root
+                  FUNCTIONS interruptedSaveInPlaceLeavesOneWholeContent
+                            twoSavesInPlaceAtOnceLeaveOneWholeContent
+                            leftoversOfEndedSavesAreRemoved
+                            plantedLinksAreNotFollowed
+                            saveKeepsAccessListsAndNames
+                            listsOnlySheetsThatCanBeLoadedAndSaved)
+hm_add_test_cases(test_records mounts FUNCTIONS saveKeepsTheSheetWholeAndItsOwners)
+hm_add_test_cases(test_records fat_stick FUNCTIONS savesOnFatStickThroughFuse)
