@@ -58,13 +58,15 @@ bool inOwnFolders()
 // Tests may leave read-only folders behind; they are removed all the same.
 void makeWritable(const QString& root)
 {
-    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    const auto open = [](const QString& path) {
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner
                                         | QFile::ExeOwner);
-    }
+    };
+    open(root);
+    QDirIterator it(root, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        open(it.next());
 }
 
 // Runs a copy of this program with the same arguments in folders made for
