@@ -1,6 +1,6 @@
 #pragma once
-// Top-level windows as the old platform handled them: the deferred release
-// of a window, and the frame each window asks the window manager for.
+// Top-level windows: the deferred release of a window, and the frame each
+// window asks the window manager for.
 
 #include <QtGlobal>
 #include <Qt>

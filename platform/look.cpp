@@ -23,8 +23,9 @@ QColor clBtnFace()
 
 QFont font(const QString& face, int pixelHeight, bool bold, bool underline)
 {
-    // The layouts name the Windows fonts; fontconfig has no alias for them,
-    // so they are mapped to the IPA fonts explicitly.
+    // The layouts name the fonts "ＭＳ ゴシック", "ＭＳ Ｐゴシック" and
+    // "ＤＦ特太ゴシック体"; fontconfig has no alias for them, so they are
+    // mapped to the IPA fonts explicitly.
     QString family = QStringLiteral("IPAPGothic");
     if (face == QStringLiteral("ＭＳ ゴシック") || face == QStringLiteral("ＤＦ特太ゴシック体"))
         family = QStringLiteral("IPAGothic");

@@ -23,7 +23,7 @@ void showApplicationError(const QString& message);
 void reportException(std::exception_ptr error) noexcept;
 
 // Runs an event handler; an error that escapes it is shown in the standard
-// error box, as the platform's default handler does, and the program goes on.
+// error box, and the program goes on.
 template <class Handler>
 void guarded(Handler&& handler) noexcept
 {

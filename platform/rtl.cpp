@@ -80,9 +80,9 @@ QString ProgramFolder()
     return QCoreApplication::applicationDirPath() + u'/';
 }
 
-QString MapDrivePath(const QString& windowsPath)
+QString MapDrivePath(const QString& drivePath)
 {
-    QString path = windowsPath;
+    QString path = drivePath;
     path.replace(u'\\', u'/');
     if (path.size() >= 2 && path[1] == u':' && path[0].toLower() == u'a') {
         QString drive = qEnvironmentVariable("HYAKUMASU_DRIVE_A");

@@ -38,7 +38,7 @@ QString ProgramFolder();
 // system: drive A: is the folder named by HYAKUMASU_DRIVE_A, or /media/floppy0
 // when that is not set or empty.
 // Other paths come back with their separators turned to "/".
-QString MapDrivePath(const QString& windowsPath);
+QString MapDrivePath(const QString& drivePath);
 
 // The file name without its extension (everything from the last "." on).
 QString RemoveExtension(const QString& fileName);

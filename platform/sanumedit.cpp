@@ -41,7 +41,7 @@ struct KeyCode {
     int vk;
 };
 
-// Keys whose Windows code is not their Qt code.
+// Keys whose virtual-key code is not their Qt code.
 constexpr KeyCode namedKeys[] = {
     {Qt::Key_Backspace, vk::backspace}, {Qt::Key_Tab, 9},           {Qt::Key_Backtab, 9},
     {Qt::Key_Return, vk::enter},        {Qt::Key_Enter, vk::enter}, {Qt::Key_Shift, 16},
@@ -101,7 +101,7 @@ char typedCharacter(const QKeyEvent* e)
     return 0;
 }
 
-// The Windows virtual-key code of a key, 0 for a key without one.
+// The virtual-key code of a key (platform/keycodes.h), 0 for a key without one.
 int virtualKey(const QKeyEvent* e)
 {
     const int key = e->key();

@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
   exec ctest --test-dir "$top/build" -LE acceptance --output-on-failure -j"$(nproc)"
 fi
-# A program's tests are named after it (test_mainwindow also runs as
-# test_mainwindow_broken_sound_library).
+# A program's tests are named after it: NAME, NAME_by_hand, and the cases set
+# apart (test_mainwindow_broken_sound_library, test_records_as_root …).
 names=$(echo "$*" | tr ' ' '|')
 exec ctest --test-dir "$top/build" -R "^($names)(_.*)?\$" --no-tests=error --output-on-failure -j"$(nproc)"

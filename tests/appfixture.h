@@ -97,11 +97,16 @@ struct AppFixture {
 
     // A desktop gives the main window the activation back when a dialog in
     // front of it closes; the offscreen platform leaves that to the program's
-    // user, so the tests do it.
+    // user, so the tests do it. True once the window is active and the
+    // widget that holds its focus has it; the platform delivers both when it
+    // comes to it, later on a busy machine.
     bool activate() const
     {
         form->activateWindow();
-        return QTest::qWaitForWindowActive(form);
+        return QTest::qWaitForWindowActive(form) && QTest::qWaitFor([this] {
+                   const QWidget* focused = form->focusWidget();
+                   return !focused || focused->hasFocus();
+               });
     }
 
     // Start (F5) through every dialog with the given radios and the ready
@@ -112,8 +117,7 @@ struct AppFixture {
         testsupport::modalScript({script::choose(record), script::choose(operation), script::choose(type),
                                   script::choose(size), script::ok()});
         form->N2Click();
-        return testsupport::modalScriptDone() && form->focusWidget() == cell(1) && activate()
-               && QTest::qWaitFor([this] { return cell(1)->Focused(); });
+        return testsupport::modalScriptDone() && form->focusWidget() == cell(1) && activate();
     }
     TSaNumEdit* cell(int n) const { return form->E[n]; }
 };

@@ -2,6 +2,7 @@
 // a cell's text, the next open cell and the arrow moves.
 
 #include "grid/cellrules.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -203,5 +204,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCellRules)
+HM_TEST_GUILESS_MAIN(TestCellRules)
 #include "test_cellrules.moc"

@@ -13,6 +13,7 @@
 #include "main/records.h"
 #include "main/typedlg.h"
 #include "platform/dialogs.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QApplication>
@@ -918,5 +919,5 @@ void TestDialogs::sizeSignalOnlyOnChange()
     QVERIFY(!dialog.masu36->isChecked());
 }
 
-QTEST_MAIN(TestDialogs)
+HM_TEST_MAIN(TestDialogs)
 #include "test_dialogs.moc"

@@ -6,6 +6,7 @@
 #include "main/records.h"
 #include "platform/blinklabel.h"
 #include "platform/rtl.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QDir>
@@ -420,5 +421,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestEnter)
+HM_TEST_MAIN(TestEnter)
 #include "test_enter.moc"

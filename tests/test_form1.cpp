@@ -6,6 +6,7 @@
 #include "main/form1.h"
 #include "main/helpdlg.h"
 #include "main/typedlg.h"
+#include "testmain.h"
 
 #include <QImage>
 #include <QLabel>
@@ -58,5 +59,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm1)
+HM_TEST_MAIN(TestForm1)
 #include "test_form1.moc"

@@ -1,6 +1,7 @@
 // Top-level windows: the deferred release and the window manager hints.
 
 #include "platform/forms.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -99,5 +100,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForms)
+HM_TEST_MAIN(TestForms)
 #include "test_forms.moc"

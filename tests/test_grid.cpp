@@ -4,6 +4,7 @@
 #include "flowsupport.h"
 #include "gridrun.h"
 #include "platform/blinklabel.h"
+#include "testmain.h"
 
 #include <QAction>
 
@@ -511,5 +512,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestGrid)
+HM_TEST_MAIN(TestGrid)
 #include "test_grid.moc"

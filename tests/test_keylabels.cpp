@@ -3,6 +3,7 @@
 #include "platform/blinklabel.h"
 #include "platform/lightlabel.h"
 #include "platform/timer.h"
+#include "testmain.h"
 
 #include <QApplication>
 #include <QImage>
@@ -224,5 +225,5 @@ void TestKeyLabels::timersAreNeverEarly()
     QCOMPARE(timers.front()->timerType(), Qt::PreciseTimer);
 }
 
-QTEST_MAIN(TestKeyLabels)
+HM_TEST_MAIN(TestKeyLabels)
 #include "test_keylabels.moc"

@@ -10,6 +10,7 @@
 #include "platform/lightlabel.h"
 #include "platform/look.h"
 #include "platform/rtl.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QFile>
@@ -587,5 +588,5 @@ void TestKeypad::wholeRunWithTheMouseIsRecordedInAGradeSheet()
     QCOMPARE(f.form->bestbyoulabel->text(), QStringLiteral("%1秒").arg(seconds % 60));
 }
 
-QTEST_MAIN(TestKeypad)
+HM_TEST_MAIN(TestKeypad)
 #include "test_keypad.moc"

@@ -2,6 +2,7 @@
 
 #include "keypad/keyrules.h"
 #include "platform/exceptions.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -124,5 +125,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestKeyRules)
+HM_TEST_GUILESS_MAIN(TestKeyRules)
 #include "test_keyrules.moc"

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/lightlabel.h"
 #include "platform/look.h"
+#include "testmain.h"
 
 #include <QAction>
 #include <QDir>
@@ -339,5 +340,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+HM_TEST_MAIN(TestMainWindow)
 #include "test_mainwindow.moc"

@@ -17,6 +17,7 @@
 #include "main/records.h"
 #include "platform/lightlabel.h"
 #include "platform/look.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -583,5 +584,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMonkey)
+HM_TEST_MAIN(TestMonkey)
 #include "test_monkey.moc"

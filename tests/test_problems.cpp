@@ -2,6 +2,7 @@
 // takes no real time.
 
 #include "problems/generators.h"
+#include "testmain.h"
 
 #include <QTest>
 
@@ -317,5 +318,5 @@ void TestProblems::typeNumberOutsideTheTableIsRefused()
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, problems::generator(-1));
 }
 
-QTEST_APPLESS_MAIN(TestProblems)
+HM_TEST_APPLESS_MAIN(TestProblems)
 #include "test_problems.moc"

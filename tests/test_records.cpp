@@ -4,6 +4,7 @@
 #include "main/records.h"
 #include "platform/exceptions.h"
 #include "platform/rtl.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -1826,14 +1827,21 @@ void TestRecords::failedLoadKeepsBuffer()
     if (kind == u"folder") {
         QVERIFY(QDir().mkpath(target));
     } else if (kind == u"unreadable file") {
-        if (runningAsRoot())
-            QSKIP("root may read unreadable files");
         writeFile(target, crlfJoined(emptyEntries()));
         restore.emplace(target);
         QVERIFY(QFile::setPermissions(target, QFile::WriteOwner));
     } else if (kind == u"FIFO") {
         QCOMPARE(mkfifo(QFile::encodeName(target).constData(), 0644), 0);
     }
+
+    // Root reads an unreadable file unless it gives up the capabilities that let it.
+    const bool dropRead = kind == u"unreadable file" && runningAsRoot();
+    const auto giveBack = qScopeGuard([&] {
+        if (dropRead)
+            QVERIFY(setCapability(CAP_DAC_READ_SEARCH, true) && setDacOverride(true));
+    });
+    if (dropRead)
+        QVERIFY(setCapability(CAP_DAC_READ_SEARCH, false) && setDacOverride(false));
 
     RecordBuffer buffer;
     buffer.replaceLine(7, "kept");
@@ -2001,5 +2009,5 @@ void TestRecords::malformedFilesReadSafely()
     QCOMPARE(again.lines(), buffer.lines());
 }
 
-QTEST_GUILESS_MAIN(TestRecords)
+HM_TEST_GUILESS_MAIN(TestRecords)
 #include "test_records.moc"

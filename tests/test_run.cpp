@@ -4,6 +4,7 @@
 
 #include "flowsupport.h"
 #include "platform/look.h"
+#include "testmain.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -489,5 +490,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRun)
+HM_TEST_MAIN(TestRun)
 #include "test_run.moc"

@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/look.h"
 #include "platform/sanumedit.h"
+#include "testmain.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -873,5 +874,5 @@ void TestSaNumEdit::colours()
     QCOMPARE(image.pixelColor(6, image.height() / 2), background);
 }
 
-QTEST_MAIN(TestSaNumEdit)
+HM_TEST_MAIN(TestSaNumEdit)
 #include "test_sanumedit.moc"

@@ -4,6 +4,7 @@
 
 #include "gridrun.h"
 #include "platform/exceptions.h"
+#include "testmain.h"
 
 #include <QDir>
 #include <QFile>
@@ -326,5 +327,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSound)
+HM_TEST_MAIN(TestSound)
 #include "test_sound.moc"

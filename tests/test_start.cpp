@@ -5,6 +5,7 @@
 #include "main/createdlg.h"
 #include "main/frandom.h"
 #include "problems/generators.h"
+#include "testmain.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -636,5 +637,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStart)
+HM_TEST_MAIN(TestStart)
 #include "test_start.moc"

@@ -33,8 +33,8 @@ QString modalText(QWidget* modal);
 // Clicks the button whose text is `text` in `window`; fails when absent.
 void clickButton(QWidget* window, const QString& text);
 
-// Path of a file in the test's fresh working folder / program folder /
-// drive A: folder (see run-isolated.sh).
+// The test program's own working folder / program folder / drive A: folder,
+// made for it when it starts (see testmain.h).
 QString workFolder();
 QString programFolder();
 QString driveAFolder();

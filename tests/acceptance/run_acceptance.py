@@ -42,6 +42,11 @@ MARK = b"\x81\x9f"           # "◆" in Shift-JIS
 EMPTY_ENTRY = MARK + MARK
 FURTHER_LINES = [b"", b" ", b" "]
 
+# The files a run writes in the artifacts folder: the X server's and the
+# window manager's logs, and each scenario's (tag sN) program log,
+# screenshots and record files.
+ARTIFACT_NAME = re.compile(r"xvfb\.log|openbox\.log|s\d+-(program\.log|\d\d-.*\.png|taro\.txt|100dozi\.txt)")
+
 # The on-screen keypad: the panel's place in the client area and each key's
 # place and size inside the panel.
 PANEL = (680, 8)
@@ -656,10 +661,11 @@ def main():
     # clean-up below, which ends the program, openbox and Xvfb.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
+    # The files of an earlier run go; any other file in the folder stays.
     os.makedirs(args.artifacts, exist_ok=True)
     for name in os.listdir(args.artifacts):
         path = os.path.join(args.artifacts, name)
-        if os.path.isfile(path):
+        if ARTIFACT_NAME.fullmatch(name) and os.path.isfile(path):
             os.remove(path)
     workroot = tempfile.mkdtemp(prefix="hyakumasu-acceptance-")
 
