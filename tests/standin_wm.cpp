@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -53,12 +54,20 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // A window manager that has just been ended may still hold the screen
+    // for a moment, until the server has seen its connection close.
     const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    if (xcb_generic_error_t* error
-        = xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &redirect))) {
-        std::fprintf(stderr, "standin_wm: another window manager runs\n");
+    for (int tries = 1;; ++tries) {
+        xcb_generic_error_t* error
+            = xcb_request_check(c, xcb_change_window_attributes_checked(c, root, XCB_CW_EVENT_MASK, &redirect));
+        if (!error)
+            break;
         std::free(error);
-        return 1;
+        if (tries == 250) {
+            std::fprintf(stderr, "standin_wm: another window manager runs\n");
+            return 1;
+        }
+        usleep(20000);
     }
     const xcb_window_t own = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, own, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
