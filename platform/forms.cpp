@@ -1,18 +1,21 @@
 #include "platform/forms.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
-#include <QThread>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include <poll.h>
 
 #include <xcb/xcb.h>
 
@@ -59,12 +62,35 @@ MotifWmHints motifWmHints(Qt::WindowFlags flags, bool fixedSize)
 
 namespace {
 
+// How long a window manager is given to answer _NET_REQUEST_FRAME_EXTENTS.
+constexpr int answerTimeMs = 100;
+
+// What decides the frame a window manager draws around a window: the
+// window's type and its hints.
+struct FrameStyle {
+    Qt::WindowType type;
+    MotifWmHints hints;
+    friend bool operator==(const FrameStyle&, const FrameStyle&) = default;
+};
+
+MotifWmHints hintsOf(const QWidget* window)
+{
+    return motifWmHints(window->windowFlags(), window->minimumSize() == window->maximumSize());
+}
+
+FrameStyle frameStyleOf(const QWidget* window)
+{
+    return {window->windowType(), hintsOf(window)};
+}
+
 // Writes the hints of every top-level window when it is shown, after Qt has
 // written its own (Qt leaves out the decorations of a window with a bare
 // title bar and lets every window be resized), and maps a window without a
 // minimise box again when it has been minimised. It also tells the size of
-// the frame the window manager draws around a window.
-class FrameKeeper : public QObject {
+// the frame the window manager draws around a window, and keeps the frames
+// it learns, one for each frame style, for as long as the same window
+// manager runs.
+class FrameKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
     explicit FrameKeeper(xcb_connection_t* connection)
         : QObject(qApp)
@@ -72,42 +98,73 @@ public:
         , m_root(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root)
         , m_hintsAtom(atom("_MOTIF_WM_HINTS"))
         , m_supportedAtom(atom("_NET_SUPPORTED"))
+        , m_checkAtom(atom("_NET_SUPPORTING_WM_CHECK"))
         , m_extentsAtom(atom("_NET_FRAME_EXTENTS"))
         , m_requestExtentsAtom(atom("_NET_REQUEST_FRAME_EXTENTS"))
     {
     }
 
-    // The frame the window manager draws around a window, from the window's
-    // _NET_FRAME_EXTENTS. A window that is not mapped has none yet: the
-    // window manager is asked for the frame it would draw, and the answer is
-    // awaited for a moment. No frame when no window manager answers. The
-    // window's hints are written first: they decide which frame it gets.
+    ~FrameKeeper() override
+    {
+        if (m_asker)
+            xcb_disconnect(m_asker);
+    }
+
+    // The frame the window manager draws around a window. A mapped window
+    // has its own _NET_FRAME_EXTENTS. For a window not yet mapped it is the
+    // frame of its style, once known: the frame that the window manager gave
+    // a window of that style when it was shown, or its answer to
+    // _NET_REQUEST_FRAME_EXTENTS for one. The request is sent for a style
+    // whose frame is not known yet, and its answer awaited for a moment; a
+    // window manager that leaves it unanswered is not asked again. No frame
+    // where no window manager runs. The window's hints are written first:
+    // they decide which frame it gets.
     QMargins frameExtents(QWidget* window)
     {
         const auto id = xcb_window_t(window->winId());
         writeHints(window);
         if (isMapped(id))
             return extents(id).value_or(QMargins());
-        if (!wmAnswersExtentRequests())
-            return {};
-        xcb_delete_property(m_connection, id, m_extentsAtom);
-        xcb_client_message_event_t request = {};
-        request.response_type = XCB_CLIENT_MESSAGE;
-        request.format = 32;
-        request.window = id;
-        request.type = m_requestExtentsAtom;
-        xcb_send_event(m_connection, false, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char*>(&request));
-        xcb_flush(m_connection);
-        const QDeadlineTimer deadline(500);
-        for (;;) {
-            if (const auto answer = extents(id))
-                return *answer;
-            if (deadline.hasExpired())
-                return {};
-            QThread::msleep(1);
+        const xcb_window_t wm = windowManager();
+        if (wm != m_wm) {
+            m_wm = wm;
+            m_wmAnswers = true;
+            m_frames.clear();
         }
+        if (!wm)
+            return {};
+        const FrameStyle style = frameStyleOf(window);
+        if (const auto known = knownFrame(style))
+            return *known;
+        if (!m_wmAnswers || !wmListsExtentRequests())
+            return {};
+        const std::optional<QMargins> answer = askFrame(id);
+        if (!answer) {
+            m_wmAnswers = false;
+            return {};
+        }
+        keepFrame(style, *answer);
+        return *answer;
+    }
+
+    // Learns the frame of a window's style whenever the window manager
+    // tells the frame of a window: of one it has framed, or its answer.
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t" || !m_wm)
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->atom != m_extentsAtom || change->state != XCB_PROPERTY_NEW_VALUE)
+            return false;
+        const QWidget* window = QWidget::find(WId(change->window));
+        if (!window || !window->isWindow())
+            return false;
+        if (const auto frame = extents(change->window))
+            keepFrame(frameStyleOf(window), *frame);
+        return false;
     }
 
 protected:
@@ -139,7 +196,7 @@ private:
 
     void writeHints(QWidget* window)
     {
-        const MotifWmHints h = motifWmHints(window->windowFlags(), window->minimumSize() == window->maximumSize());
+        const MotifWmHints h = hintsOf(window);
         const quint32 data[5] = {h.flags, h.functions, h.decorations, 0, 0};
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->internalWinId()), m_hintsAtom,
                             m_hintsAtom, 32, 5, data);
@@ -155,11 +212,14 @@ private:
         return mapped;
     }
 
-    // The 32-bit values of a window's property, empty when it has none.
+    // The 32-bit values of a window's property, empty when it has none or
+    // the window does not exist.
     std::vector<quint32> property(xcb_window_t id, xcb_atom_t name, xcb_atom_t type) const
     {
+        xcb_generic_error_t* error = nullptr;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            m_connection, xcb_get_property(m_connection, false, id, name, type, 0, 4096), nullptr);
+            m_connection, xcb_get_property(m_connection, false, id, name, type, 0, 4096), &error);
+        free(error);
         std::vector<quint32> values;
         if (reply && reply->type == type && reply->format == 32) {
             const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
@@ -178,18 +238,98 @@ private:
         return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
     }
 
-    bool wmAnswersExtentRequests() const
+    // The window manager that runs: the window that the root window's
+    // _NET_SUPPORTING_WM_CHECK names, when it exists and names itself.
+    // None when no window manager runs, also where one that ended left its
+    // properties on the root window.
+    xcb_window_t windowManager() const
+    {
+        const std::vector<quint32> named = property(m_root, m_checkAtom, XCB_ATOM_WINDOW);
+        if (named.size() != 1 || !named[0])
+            return XCB_NONE;
+        return property(named[0], m_checkAtom, XCB_ATOM_WINDOW) == named ? named[0] : XCB_NONE;
+    }
+
+    bool wmListsExtentRequests() const
     {
         const std::vector<quint32> supported = property(m_root, m_supportedAtom, XCB_ATOM_ATOM);
         return std::find(supported.begin(), supported.end(), m_requestExtentsAtom) != supported.end();
     }
 
+    std::optional<QMargins> knownFrame(const FrameStyle& style) const
+    {
+        for (const auto& [known, frame] : m_frames)
+            if (known == style)
+                return frame;
+        return std::nullopt;
+    }
+
+    void keepFrame(const FrameStyle& style, const QMargins& frame)
+    {
+        for (auto& [known, kept] : m_frames)
+            if (known == style) {
+                kept = frame;
+                return;
+            }
+        m_frames.emplace_back(style, frame);
+    }
+
+    // Asks the window manager for the frame it would draw around the window
+    // and waits for the answer (the window's _NET_FRAME_EXTENTS changing) on
+    // a connection of the keeper's own, which sees the change as an event
+    // while Qt's connection goes on as it was. Nothing when no answer comes
+    // within answerTimeMs.
+    std::optional<QMargins> askFrame(xcb_window_t id)
+    {
+        if (!m_asker)
+            m_asker = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_asker))
+            return std::nullopt;
+        const quint32 propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(m_asker, id, XCB_CW_EVENT_MASK, &propertyChanges);
+        xcb_delete_property(m_asker, id, m_extentsAtom);
+        xcb_client_message_event_t request = {};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = id;
+        request.type = m_requestExtentsAtom;
+        xcb_send_event(m_asker, false, m_root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(m_asker);
+        const QDeadlineTimer deadline(answerTimeMs);
+        bool answered = false;
+        while (!answered && !xcb_connection_has_error(m_asker)) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_asker)) {
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                answered = answered
+                    || ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY && change->window == id
+                        && change->atom == m_extentsAtom && change->state == XCB_PROPERTY_NEW_VALUE);
+                free(event);
+            }
+            const qint64 left = deadline.remainingTime();
+            if (answered || left == 0)
+                break;
+            pollfd connection = {xcb_get_file_descriptor(m_asker), POLLIN, 0};
+            poll(&connection, 1, int(left));
+        }
+        const quint32 noEvents = 0;
+        xcb_change_window_attributes(m_asker, id, XCB_CW_EVENT_MASK, &noEvents);
+        xcb_flush(m_asker);
+        return answered ? extents(id) : std::nullopt;
+    }
+
     xcb_connection_t* m_connection;
+    xcb_connection_t* m_asker = nullptr;
     xcb_window_t m_root;
     xcb_atom_t m_hintsAtom;
     xcb_atom_t m_supportedAtom;
+    xcb_atom_t m_checkAtom;
     xcb_atom_t m_extentsAtom;
     xcb_atom_t m_requestExtentsAtom;
+    xcb_window_t m_wm = XCB_NONE; // the window manager the frames below are of
+    bool m_wmAnswers = true;
+    std::vector<std::pair<FrameStyle, QMargins>> m_frames;
 };
 
 FrameKeeper* keeper = nullptr;
@@ -205,6 +345,7 @@ void keepWindowFrames()
         return;
     keeper = new FrameKeeper(x11->connection());
     qApp->installEventFilter(keeper);
+    qApp->installNativeEventFilter(keeper);
 }
 
 void centreOnScreen(QWidget* window)

@@ -45,9 +45,14 @@ void keepWindowFrames();
 
 // Centres a window on the available area of its screen, the frame that the
 // window manager draws around it included: before the window is first shown
-// too, when the window manager tells the frame of a window not yet mapped.
-// Where no frame is known (no window manager, other platforms), the window's
-// client area is centred.
+// too, once the frame of its style (its type and hints) is known, from a
+// window of that style shown before or from the window manager's answer to
+// the one question asked per style. A window manager counts only while the
+// window that it names in _NET_SUPPORTING_WM_CHECK exists and names itself;
+// one that leaves the question unanswered for a moment is not asked again,
+// so no showing waits on it more than once. Where no frame is known (no
+// window manager, the first window of its style under one that does not
+// answer, other platforms), the window's client area is centred.
 void centreOnScreen(QWidget* window);
 
 } // namespace platform
