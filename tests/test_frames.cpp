@@ -4,6 +4,7 @@
 
 #include "appfixture.h"
 #include "platform/forms.h"
+#include "testmain.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -115,7 +116,8 @@ class TestFrames : public QObject {
             if (geometry)
                 *geometry = dialog->geometry();
             if (wm.state() == QProcess::Running) {
-                QTest::qWaitFor([dialog] { return dialog->frameGeometry() != dialog->geometry(); });
+                if (!QTest::qWaitFor([dialog] { return dialog->frameGeometry() != dialog->geometry(); }))
+                    qWarning("the window manager told no frame of the record dialog");
                 QCoreApplication::processEvents();
             }
             QMetaObject::invokeMethod(dialog, "reject");
@@ -205,6 +207,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    HM_TEST_START(TestFrames)
     XServer server;
     xDisplay = server.display;
     if (!xDisplay.isEmpty()) {
