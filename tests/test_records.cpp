@@ -1562,28 +1562,9 @@ void TestRecords::leftoversOfEndedSavesAreRemoved()
         writeFile(dir.filePath(name), "part of a sheet");
     setOwnership(dir.filePath(u".hyakumasu-Ij56Kl.tmp"_qs), pupil, pupil.gid, 0600);
     // A save still writing ".hyakumasu-Ef34Gh.tmp" holds its lock.
-    int locked[2];
-    QCOMPARE(pipe2(locked, O_CLOEXEC), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        const int fd = open(QFile::encodeName(dir.filePath(mine[1])).constData(), O_WRONLY);
-        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(locked[1], "x", 1) != 1)
-            _exit(99);
-        pause();
-        _exit(0);
-    }
-    bool writing = true;
-    const auto endWriter = [&] {
-        if (std::exchange(writing, false)) {
-            kill(writer, SIGKILL);
-            waitpid(writer, nullptr, 0);
-        }
-    };
-    const auto endWriterAnyway = qScopeGuard(endWriter);
-    close(locked[1]);
-    char c;
-    QCOMPARE(read(locked[0], &c, 1), ssize_t(1));
-    close(locked[0]);
+    std::optional<LockHolder> writing;
+    writing.emplace(dir.filePath(mine[1]), root, false);
+    QVERIFY(writing->holding());
 
     RecordBuffer buffer;
     buffer.save(dir.filePath(u"sheet.txt"_qs), u"sheet.txt"_qs);
@@ -1593,7 +1574,7 @@ void TestRecords::leftoversOfEndedSavesAreRemoved()
     expected.sort();
     QCOMPARE(left, expected);
 
-    endWriter(); // the save ends
+    writing.reset(); // the save ends
     buffer.save(dir.filePath(u"sheet.txt"_qs), u"sheet.txt"_qs);
     left = entriesOf(dir.path());
     left.sort();
@@ -1737,11 +1718,9 @@ void TestRecords::saveKeepsAccessListsAndNames()
     if (!runningAsRoot())
         QSKIP("the sheets of other accounts need a test run as root");
     QTemporaryDir top;
-    QVERIFY(QFile::setPermissions(top.path(), QFile::permissions(top.path()) | QFile::ExeOther));
     // The class's folder, where the pupil may make files: the sheet is
     // replaced unless it must be written in place.
-    const QString dir = top.filePath(u"date"_qs);
-    makeFolder(dir, teacher, classGroup, 02775);
+    const QString dir = makeSheetFolder(top, u"class"_qs);
     const QString sheet = dir + u"/sheet.txt"_qs;
     writeFile(sheet, sheetBytes("2024/05/05", 83, 100));
     setOwnership(sheet, pupil, classGroup, 0664);
