@@ -533,8 +533,9 @@ private:
     // Whether the test may mount file systems of its own; they live in its
     // own mount namespace and go with it.
     bool m_canMount = false;
-    QTemporaryDir m_dir;
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    // Made by initTestCase, so that listing the test functions makes none.
+    std::optional<QTemporaryDir> m_dir;
+    QString path(const QString& name) const { return m_dir->filePath(name); }
 };
 
 void TestRecords::shiftJisText_data()
@@ -956,7 +957,7 @@ void TestRecords::failedWriteKeepsOldFile()
 
     QVERIFY(message.has_value());
     QCOMPARE(readFile(path("limited.txt")), oldContent);
-    QCOMPARE(QDir(m_dir.path()).entryList({u"limited*"_qs}, QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(m_dir->path()).entryList({u"limited*"_qs}, QDir::Files | QDir::Hidden),
              QStringList{u"limited.txt"_qs});
 }
 
@@ -1025,6 +1026,7 @@ void TestRecords::saveFollowsTheSheetsPermissions()
 
 void TestRecords::initTestCase()
 {
+    m_dir.emplace();
     m_canMount = runningAsRoot() && unshare(CLONE_NEWNS) == 0
                  && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
