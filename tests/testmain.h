@@ -9,10 +9,14 @@
 // developer starts it, from whatever folder: startTests() makes a temporary
 // root with a program folder holding a copy of the test program (so that
 // "beside the program" means that folder), a working folder holding the
-// sample sounds and a drive A: folder (HYAKUMASU_DRIVE_A), runs the copy
+// sample sounds, a drive A: folder (HYAKUMASU_DRIVE_A) and the copy's
+// temporary and runtime folders (TMPDIR, XDG_RUNTIME_DIR), runs the copy
 // there with the same arguments, removes the root when it ends and returns
-// its exit code. Nothing outside that root is made or removed; a relative
-// path given to -o lies in the working folder and goes with it.
+// an exit code for the run: 77 when it skipped cases and failed none (see
+// testmain.cpp). Nothing outside that root is made or removed, but the
+// roots that killed runs of the user left; a relative path given to -o lies
+// in the working folder and goes with it. SIGTERM and SIGHUP end the copy
+// and remove the root; the copy ends with the program.
 //
 // In the copy, "-except f1,f2" runs every test function but those named
 // (CTest runs them as tests of their own, see tests/CMakeLists.txt).
