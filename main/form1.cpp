@@ -334,7 +334,7 @@ void TForm1::createMenu()
 void TForm1::FormCreate()
 {
     const QString folder = sheetFolder();
-    if (!rtl::DirectoryExists(folder))
+    if (!folder.isEmpty() && !rtl::DirectoryExists(folder))
         rtl::CreateDir(folder); // a folder that cannot be made is not reported
     hideGrid();
     disableCells();
@@ -364,7 +364,8 @@ void TForm1::createDialogs()
 
 QString TForm1::sheetFolder() const
 {
-    return rtl::ProgramFolder() + QStringLiteral("date");
+    const QString programFolder = rtl::ProgramFolder();
+    return programFolder.isEmpty() ? QString() : programFolder + QStringLiteral("date");
 }
 
 QString TForm1::floppyName()

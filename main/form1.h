@@ -137,7 +137,8 @@ public:
     void Timer1Timer();            // run clock
     void goalbtnClick();           // completion step
 
-    // The folder of grade sheets, "date" beside the program.
+    // The folder of grade sheets, "date" beside the program; none (empty)
+    // when the program's folder cannot be found.
     QString sheetFolder() const;
     // The floppy record file "a:\100dozi.txt" as the program names it.
     static QString floppyName();

@@ -139,7 +139,8 @@ void Tkirokudlg::newseisekiClick()
     }
 
     kirokucombo->clear();
-    memo1.createEmpty(path, path);
+    // Without a sheet folder the sheet is reported by its file name.
+    memo1.createEmpty(path, path.isEmpty() ? name + QStringLiteral(".txt") : path);
     kirokucombo->setCurrentIndex(-1);
     listSheets();
     const int found = kirokucombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);

@@ -28,7 +28,8 @@ public:
 
     // `memo1` is the record buffer a new grade sheet is created through,
     // `createdlg` the dialog that asks for its name (it may be given later
-    // with setCreatedlg) and `sheetFolder` the folder of the grade sheets.
+    // with setCreatedlg) and `sheetFolder` the folder of the grade sheets
+    // (empty when there is none: no sheet is listed, and none can be made).
     // Lists the grade sheets (FormCreate).
     Tkirokudlg(records::RecordBuffer& memo1, Tcreatedlg* createdlg, const QString& sheetFolder,
                QWidget* parent = nullptr);

@@ -4,9 +4,7 @@
 #include "platform/rtl.h"
 #include "platform/wholefile.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -112,21 +110,28 @@ void RecordBuffer::load(const QString& path, const QString& shownName)
             ::close(fd);
     });
     struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxFileSize)
         throw platform::EFOpenError::forPath(shownName);
-    QByteArray data;
-    data.reserve(qsizetype(st.st_size));
+    // Read up to one byte past the bound, so that a file that grew meanwhile
+    // is refused as well.
+    QByteArray data(qsizetype(st.st_size) + 1, '\0');
+    qsizetype size = 0;
     for (;;) {
-        char chunk[65536];
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (size == data.size()) {
+            if (size > maxFileSize)
+                throw platform::EFOpenError::forPath(shownName);
+            data.resize(std::min<qsizetype>(data.size() * 2, maxFileSize + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + size, size_t(data.size() - size));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             throw platform::EFOpenError::forPath(shownName);
         if (n == 0)
             break;
-        data.append(chunk, n);
+        size += n;
     }
+    data.truncate(size);
 
     QList<QByteArray> lines;
     qsizetype start = 0;
@@ -220,25 +225,24 @@ BestTime bestTimeAfter(std::int32_t best, const QByteArray& bestDate, std::int32
 
 QString sheetPath(const QString& folder, const QString& name)
 {
+    if (folder.isEmpty())
+        return QString();
     return (folder.endsWith(u'/') ? folder : folder + u'/') + name + QStringLiteral(".txt");
 }
 
 QStringList listGradeSheets(const QString& folder)
 {
     QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString name = info.fileName();
-        if (!name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive))
-            continue;
+    if (folder.isEmpty())
+        return names;
+    for (const platform::wholefile::Entry& entry : platform::wholefile::list(QFile::encodeName(folder))) {
+        const QString name = QFile::decodeName(entry.name);
         // Only a sheet that can be loaded and that a finished run can be
-        // saved to is offered: not a link that a save would not follow.
-        if (!rtl::FileIsWritable(info.filePath()) || !info.isReadable()
-            || !platform::wholefile::reachable(QFile::encodeName(info.filePath())))
-            continue;
-        names.append(rtl::RemoveExtension(name));
+        // saved to is offered. Its owner must be able to write it: the
+        // permission to write alone would let root write any file.
+        if (name.endsWith(QLatin1String(".txt"), Qt::CaseSensitive) && S_ISREG(entry.status.st_mode)
+            && (entry.status.st_mode & S_IWUSR) && entry.readable && entry.writable)
+            names.append(rtl::RemoveExtension(name));
     }
     return names;
 }

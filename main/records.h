@@ -29,6 +29,10 @@ QString decodeSjis(const QByteArray& bytes);
 // The record marker "◆" in Shift-JIS.
 inline const QByteArray marker("\x81\x9F", 2);
 
+// The largest record file that is read: far more than any record file holds
+// (some kilobytes), and little enough to read at once.
+inline constexpr qsizetype maxFileSize = 1 << 20;
+
 // Number of record lines at the start of every record file.
 inline constexpr int recordLineCount = 200;
 // Combinations of problem type and grid size, each with two record lines.
@@ -49,8 +53,9 @@ public:
     // Replaces the whole content with the lines of the file. Lines end at
     // CR LF or at a lone LF; a line end after the last line adds no line.
     // Throws platform::EFOpenError naming `shownName` when the file is missing,
-    // is not a regular file (a folder, a FIFO), cannot be read or lies behind
-    // a link that a save would not follow; the buffer is then unchanged.
+    // is not a regular file (a folder, a FIFO), is larger than maxFileSize,
+    // cannot be read or lies behind a link that a save would not follow; the
+    // buffer is then unchanged.
     void load(const QString& path, const QString& shownName);
 
     // Writes every line followed by CR LF as the whole content of the file,
@@ -116,16 +121,17 @@ struct BestTime {
 BestTime bestTimeAfter(std::int32_t best, const QByteArray& bestDate, std::int32_t runSeconds,
                        const QByteArray& today);
 
-// The path of the grade sheet `name` in the sheet folder `folder`.
+// The path of the grade sheet `name` in the sheet folder `folder`; empty,
+// naming no file, when there is no sheet folder (an empty `folder`).
 QString sheetPath(const QString& folder, const QString& name);
 
 // The grade sheets of the sheet folder, as names without ".txt", in the order
-// the folder lists them (no sorting, duplicates kept). An entry counts when
-// its name ends in ".txt" and it is a file that may be written
-// (rtl::FileIsWritable), as a save needs, and read, as a load needs, and is
-// not behind a link that is not followed (the folder's own path included).
-// Dot-files count like any other file, so a file named ".txt" gives an empty
-// name. A missing folder gives an empty list.
+// the folder lists them (no sorting). An entry counts when its name ends in
+// ".txt" and it leads, by the link rule of platform/wholefile.h, to a regular
+// file that its owner may write and that this user may read, as a load
+// needs, and write, as a save needs. Dot-files count like any other file, so
+// a file named ".txt" gives an empty name. A missing folder, or none (an
+// empty `folder`), gives an empty list.
 QStringList listGradeSheets(const QString& folder);
 
 // Whether `name` can name a grade sheet: not empty, not "." or "..", and

@@ -62,14 +62,6 @@ bool DirectoryExists(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-bool FileIsWritable(const QString& path)
-{
-    const QFileInfo info(path);
-    // The owner write bit is checked itself, since access(2), which
-    // isWritable() asks, lets root write anything.
-    return info.isFile() && info.permission(QFile::WriteOwner) && info.isWritable();
-}
-
 bool CreateDir(const QString& path)
 {
     return QDir().mkdir(path);
@@ -77,7 +69,8 @@ bool CreateDir(const QString& path)
 
 QString ProgramFolder()
 {
-    return QCoreApplication::applicationDirPath() + u'/';
+    const QString folder = QCoreApplication::applicationDirPath();
+    return folder.isEmpty() ? QString() : folder + u'/';
 }
 
 QString MapDrivePath(const QString& drivePath)

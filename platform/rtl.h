@@ -24,14 +24,11 @@ QString TodayText();
 // device, which counts as a file that is there but cannot be opened.
 bool FileExists(const QString& path);
 bool DirectoryExists(const QString& path);
-// A regular file (a link counts by its target) that may be written: it is not
-// read-only, that is its owner write bit is set, whoever runs the program
-// (root included), and this user may write it.
-bool FileIsWritable(const QString& path);
 // Makes one folder; false when it could not be made.
 bool CreateDir(const QString& path);
 
-// The folder of the program file, ending in a path separator.
+// The folder of the program file, ending in a path separator; empty when it
+// cannot be found (its path is longer than the system can give).
 QString ProgramFolder();
 
 // A path written with a drive letter ("a:\100dozi.txt") as a path of this

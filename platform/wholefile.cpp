@@ -51,8 +51,9 @@ private:
 
 constexpr int openFlags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
-// The longest a save waits for the lock of a file.
+// The longest a save waits for the lock of a file, over all its tries.
 constexpr std::chrono::seconds lockWait(3);
+using Deadline = std::chrono::steady_clock::time_point;
 
 // The temporary name of the program's own: prefix + six letters or digits +
 // suffix.
@@ -93,13 +94,13 @@ bool stillNamed(int dir, const QByteArray& name, int fd)
            && sameFile(named, opened);
 }
 
-// Whether a link found in a folder may be followed (the rule at the header).
-bool mayFollow(const struct stat& link, const struct stat& folder)
+// Whether a link found in the folder may be followed (the rule at the
+// header). A link's owner tells nothing of who put it there: a rename keeps
+// the owner, and anybody who may write a folder may move a link into it.
+bool mayFollowLinksIn(const struct stat& folder)
 {
     const uid_t me = ::geteuid();
-    const auto trusted = [me](uid_t owner) { return owner == me || owner == 0; };
-    const bool onlyTrustedWrite = trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
-    return onlyTrustedWrite || trusted(link.st_uid);
+    return (folder.st_uid == me || folder.st_uid == 0) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
 }
 
 // Where a path leads: the folder its file lies in, held open (as a path
@@ -122,13 +123,12 @@ Descriptor openFolderForWalk(const char* path)
     return Descriptor(::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Walks `path` one name at a time by the link rule. Nothing when a link on
-// the way may not be followed, links run in a circle, a folder on the way is
-// missing or cannot be searched, or the path names no file.
-std::optional<Place> walk(const QByteArray& path)
+// Walks the names `pending` one at a time from the folder `dir` by the link
+// rule. Nothing when a link on the way may not be followed, links run in a
+// circle, a folder on the way is missing or cannot be searched, or there is
+// no name to walk.
+std::optional<Place> walkFrom(Descriptor dir, QList<QByteArray> pending)
 {
-    Descriptor dir = openFolderForWalk(path.startsWith('/') ? "/" : ".");
-    QList<QByteArray> pending = namesOf(path);
     if (dir.get() < 0 || pending.isEmpty())
         return std::nullopt;
     for (int links = 0;;) {
@@ -145,7 +145,7 @@ std::optional<Place> walk(const QByteArray& path)
         if (S_ISLNK(st.st_mode)) {
             // The link that was checked is the one that is read.
             struct stat folder{};
-            if (++links > 40 || ::fstat(dir.get(), &folder) != 0 || !mayFollow(st, folder))
+            if (++links > 40 || ::fstat(dir.get(), &folder) != 0 || !mayFollowLinksIn(folder))
                 return std::nullopt;
             QByteArray target(PATH_MAX, '\0');
             const ssize_t n = ::readlinkat(next.get(), "", target.data(), size_t(target.size()));
@@ -165,6 +165,12 @@ std::optional<Place> walk(const QByteArray& path)
             return std::nullopt;
         dir = std::move(next);
     }
+}
+
+// Walks `path` from "/" (or the working folder) by the link rule.
+std::optional<Place> walk(const QByteArray& path)
+{
+    return walkFrom(openFolderForWalk(path.startsWith('/') ? "/" : "."), namesOf(path));
 }
 
 // Writes all of `data` from the start of the file, in one write that is
@@ -197,13 +203,12 @@ void syncFolder(int dir)
         ::fsync(folder.get());
 }
 
-// Takes the exclusive lock of an open file, waiting for it `lockWait` at
-// most with the ending signals let through. A file system without locks
+// Takes the exclusive lock of an open file, waiting for it until `deadline`
+// at most with the ending signals let through. A file system without locks
 // leaves the file unlocked. False when the lock did not come.
-bool lockWithin(int fd)
+bool lockBefore(int fd, Deadline deadline)
 {
     const EndingSignalsLetThrough endable;
-    const auto deadline = std::chrono::steady_clock::now() + lockWait;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
@@ -214,6 +219,32 @@ bool lockWithin(int fd)
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Removes the new files that saves left in the folder when they were ended
+// before they were done: those of `owner`, the owner that a new file of this
+// user gets in the folder, that no save holds locked. `owner` is this user
+// where the file system keeps owners, and the one owner of every file where
+// it keeps none (a FAT stick mounted for every user).
+void removeLeftovers(int dir, uid_t owner)
+{
+    Descriptor listing = openFolderToRead(dir);
+    DIR* entries = listing.get() >= 0 ? ::fdopendir(listing.get()) : nullptr;
+    if (!entries)
+        return;
+    listing.release();
+    const auto closeEntries = qScopeGuard([entries] { ::closedir(entries); });
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!isTemporaryName(entry->d_name))
+            continue;
+        struct stat named{};
+        if (::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != owner)
+            continue;
+        const Descriptor file(::openat(dir, entry->d_name, O_RDONLY | O_NONBLOCK | openFlags));
+        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && stillNamed(dir, entry->d_name, file.get()))
+            ::unlinkat(dir, entry->d_name, 0);
     }
 }
 
@@ -242,6 +273,9 @@ public:
                 ::unlinkat(dir, name.constData(), 0);
             }
         }
+        struct stat made{};
+        if (m_fd.get() >= 0 && ::fstat(m_fd.get(), &made) == 0)
+            removeLeftovers(dir, made.st_uid);
     }
     ~NewFile()
     {
@@ -263,29 +297,6 @@ private:
     QByteArray m_name;
     bool m_placed = false;
 };
-
-// Removes the new files that saves of this user left in the folder when they
-// were ended before they were done: those that no save holds locked.
-void removeLeftovers(int dir)
-{
-    Descriptor listing = openFolderToRead(dir);
-    DIR* entries = listing.get() >= 0 ? ::fdopendir(listing.get()) : nullptr;
-    if (!entries)
-        return;
-    listing.release();
-    const auto closeEntries = qScopeGuard([entries] { ::closedir(entries); });
-    while (const dirent* entry = ::readdir(entries)) {
-        if (!isTemporaryName(entry->d_name))
-            continue;
-        struct stat named{};
-        if (::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
-            || named.st_uid != ::geteuid())
-            continue;
-        const Descriptor file(::openat(dir, entry->d_name, O_RDONLY | O_NONBLOCK | openFlags));
-        if (file.get() >= 0 && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 && stillNamed(dir, entry->d_name, file.get()))
-            ::unlinkat(dir, entry->d_name, 0);
-    }
-}
 
 // The names of the extended attributes of an open file (its access list
 // among them); none where the file system keeps none. Nothing when they
@@ -433,9 +444,6 @@ bool reserveRoom(int fd, const struct stat& st, off_t size)
 Saved writeInPlace(int fd, const struct stat& st, const QByteArray& data)
 {
     const off_t size = off_t(data.size());
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
-        return Saved::cannotWrite;
     if (!reserveRoom(fd, st, size))
         return Saved::cannotWrite;
     if (!writeWhole(fd, data) || (st.st_size > size && ::ftruncate(fd, size) != 0) || ::fsync(fd) != 0)
@@ -443,9 +451,20 @@ Saved writeInPlace(int fd, const struct stat& st, const QByteArray& data)
     return Saved::done;
 }
 
-// One try at saving over the file `name` of the folder `dir`; nothing when
-// the name came to name another file before the lock was taken.
-std::optional<Saved> saveOnce(int dir, const QByteArray& name, const QByteArray& data)
+// Whether the process may write a file of `size` bytes: past its file-size
+// limit a write fails and raises SIGXFSZ, which ends a program that does
+// not ignore it.
+bool withinSizeLimit(qsizetype size)
+{
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY
+           || rlim_t(size) <= limit.rlim_cur;
+}
+
+// One try at saving over the file `name` of the folder `dir`, waiting for
+// its lock until `deadline`; nothing when the name came to name another
+// file before the lock was taken.
+std::optional<Saved> saveOnce(int dir, const QByteArray& name, const QByteArray& data, Deadline deadline)
 {
     struct stat named{};
     if (::fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
@@ -460,7 +479,7 @@ std::optional<Saved> saveOnce(int dir, const QByteArray& name, const QByteArray&
     struct stat st{};
     if (old.get() < 0 || ::fstat(old.get(), &st) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
         return Saved::cannotCreate;
-    if (!lockWithin(old.get()))
+    if (!lockBefore(old.get(), deadline))
         return Saved::cannotWrite;
     if (!stillNamed(dir, name, old.get()))
         return std::nullopt;
@@ -478,11 +497,14 @@ Saved save(const QByteArray& path, const QByteArray& data)
     const std::optional<Place> place = walk(path);
     if (!place)
         return Saved::cannotCreate;
-    removeLeftovers(place->dir.get());
+    if (!withinSizeLimit(data.size()))
+        return Saved::cannotWrite;
     // A save that replaced the file while this one waited for its lock
-    // leaves a new file under the name, which is then saved over.
+    // leaves a new file under the name, which is then saved over: the wait
+    // for the lock counts over all the tries.
+    const Deadline deadline = std::chrono::steady_clock::now() + lockWait;
     for (int attempt = 0; attempt < 10; ++attempt)
-        if (const auto saved = saveOnce(place->dir.get(), place->name, data))
+        if (const auto saved = saveOnce(place->dir.get(), place->name, data, deadline))
             return *saved;
     return Saved::cannotWrite;
 }
@@ -493,9 +515,33 @@ int openToRead(const QByteArray& path)
     return place ? ::openat(place->dir.get(), place->name.constData(), O_RDONLY | O_NONBLOCK | openFlags) : -1;
 }
 
-bool reachable(const QByteArray& path)
+QList<Entry> list(const QByteArray& path)
 {
-    return walk(path).has_value();
+    QList<Entry> entries;
+    const std::optional<Place> place = walk(path);
+    if (!place)
+        return entries;
+    // The very folder that the walk reached is read, never its name again.
+    Descriptor listing(::openat(place->dir.get(), place->name.constData(), O_RDONLY | O_DIRECTORY | openFlags));
+    DIR* folder = listing.get() >= 0 ? ::fdopendir(listing.get()) : nullptr;
+    if (!folder)
+        return entries;
+    listing.release();
+    const auto closeFolder = qScopeGuard([folder] { ::closedir(folder); });
+    while (const dirent* found = ::readdir(folder)) {
+        const QByteArray name = found->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::optional<Place> file =
+            walkFrom(Descriptor(::fcntl(::dirfd(folder), F_DUPFD_CLOEXEC, 0)), {name});
+        Entry entry{name, {}, false, false};
+        if (!file || ::fstatat(file->dir.get(), file->name.constData(), &entry.status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entry.readable = ::faccessat(file->dir.get(), file->name.constData(), R_OK, AT_SYMLINK_NOFOLLOW) == 0;
+        entry.writable = ::faccessat(file->dir.get(), file->name.constData(), W_OK, AT_SYMLINK_NOFOLLOW) == 0;
+        entries.append(entry);
+    }
+    return entries;
 }
 
 } // namespace platform::wholefile
