@@ -1,12 +1,15 @@
-// Window frames under X window managers that do not answer: the program on a
-// private Xvfb of the test's own, against a stand-in window manager
-// (standin_wm) that lists _NET_REQUEST_FRAME_EXTENTS and never answers it.
+// Window frames under X window managers: the program on a private Xvfb of
+// the test's own, against a stand-in window manager (standin_wm) that lists
+// _NET_REQUEST_FRAME_EXTENTS and never answers it, answers it, answers it
+// late or changes its frames.
 
 #include "appfixture.h"
 #include "platform/forms.h"
 #include "testmain.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QScreen>
 
@@ -53,10 +56,14 @@ public:
     ~XServer()
     {
         if (m_pid > 0) {
+            kill(m_pid, SIGCONT);
             kill(m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
         }
     }
+    // Stops the server: it takes connections and answers nothing.
+    void stop() const { kill(m_pid, SIGSTOP); }
+
     QByteArray display; // empty when no Xvfb could be started
 
 private:
@@ -64,6 +71,29 @@ private:
 };
 
 QByteArray xDisplay;
+
+// The frame the stand-in window manager draws (left, top, right, bottom),
+// and the one after it has been told to reframe.
+const QMargins standinFrame(3, 21, 5, 7);
+const QMargins reframed(3, 46, 5, 7);
+
+// Empty when the client area with its frame is centred on the area within a
+// pixel; otherwise what is off.
+QString offCentre(const QRect& client, const QMargins& frame, const QRect& area)
+{
+    const QRect outer = client.marginsAdded(frame);
+    if (qAbs(outer.center().x() - area.center().x()) <= 1 && qAbs(outer.center().y() - area.center().y()) <= 1)
+        return {};
+    return QStringLiteral("frame %1x%2+%3+%4 on the area %5x%6+%7+%8")
+        .arg(outer.width())
+        .arg(outer.height())
+        .arg(outer.x())
+        .arg(outer.y())
+        .arg(area.width())
+        .arg(area.height())
+        .arg(area.x())
+        .arg(area.y());
+}
 
 } // namespace
 
@@ -88,12 +118,45 @@ class TestFrames : public QObject {
         QVERIFY(forget.waitForFinished());
     }
 
-    void startWindowManager()
+    // mode: never, answers or late (standin_wm).
+    void startWindowManager(const QString& mode = QStringLiteral("never"))
     {
-        standinWm(wm);
+        standinWm(wm, {mode});
         QVERIFY(wm.waitForReadyRead());
         QCOMPARE(wm.readLine(), QByteArray("ready\n"));
     }
+
+    // Once the window manager has told the window's frame.
+    static void waitForFrame(QWidget* window)
+    {
+        if (!QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }))
+            qWarning("the window manager told no frame of %s", qPrintable(window->objectName()));
+        QCoreApplication::processEvents();
+    }
+
+    // True once the window manager has mapped a window that the program
+    // has since shown, within the time given.
+    bool waitForMapping(int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs && wm.waitForReadyRead(int(timeoutMs - clock.elapsed())))
+            if (wm.readAll().contains("mapped"))
+                return true;
+        return false;
+    }
+
+    // The main window shown as at the program's start, centred first.
+    void showMainWindowAnew()
+    {
+        f->form->hide();
+        wm.readAll();
+        platform::centreOnScreen(f->form);
+        f->form->show();
+        QVERIFY(waitForMapping());
+    }
+
+    QRect area() const { return f->form->screen()->availableGeometry(); }
 
     // Its properties stay on the root window, naming a window that is gone.
     void stopWindowManager()
@@ -115,11 +178,8 @@ class TestFrames : public QObject {
             shownAfter = clock.elapsed();
             if (geometry)
                 *geometry = dialog->geometry();
-            if (wm.state() == QProcess::Running) {
-                if (!QTest::qWaitFor([dialog] { return dialog->frameGeometry() != dialog->geometry(); }))
-                    qWarning("the window manager told no frame of the record dialog");
-                QCoreApplication::processEvents();
-            }
+            if (wm.state() == QProcess::Running)
+                waitForFrame(dialog);
             QMetaObject::invokeMethod(dialog, "reject");
         });
         clock.start();
@@ -152,6 +212,44 @@ private slots:
         f.reset();
     }
 
+    // A window manager busy at the program's start answers the question
+    // about the main window's frame late: the question about the next window
+    // of another style is answered in time, and that window is centred with
+    // its frame on its first showing. A window manager that changes its
+    // frames (a new theme) frames the main window anew: the next first
+    // showing of a dialog is centred with the new frame.
+    void theNextFirstShowingIsCentredWithItsFrame_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("reframe");
+        QTest::addColumn<QMargins>("frame");
+        QTest::newRow("window manager that answers once 300 ms late") << "late" << false << standinFrame;
+        QTest::newRow("window manager that changes its frames") << "answers" << true << reframed;
+    }
+
+    void theNextFirstShowingIsCentredWithItsFrame()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, reframe);
+        QFETCH(QMargins, frame);
+        noWindowManager();
+        startWindowManager(mode);
+        showMainWindowAnew();
+        if (QTest::currentTestFailed())
+            return;
+        if (reframe) {
+            showRecordDialog();
+            wm.readAll();
+            wm.write("reframe\n");
+            QVERIFY(QTest::qWaitFor([this] { return wm.readAll().contains("reframed"); }));
+            QVERIFY(QTest::qWaitFor([this] { return f->form->windowHandle()->frameMargins() == reframed; }));
+        }
+        QRect client;
+        showRecordDialog(&client);
+        const QString off = offCentre(client, frame, area());
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+    }
+
     // A window manager that lists the frame request and never answers it,
     // or the properties of one that ended, hold no showing back: F5 brings
     // up the record dialog about as fast as without a window manager,
@@ -173,7 +271,7 @@ private slots:
             stopWindowManager();
         const qint64 with = medianShowing();
         QVERIFY2(without >= 0 && with >= 0, "the record dialog did not show");
-        QVERIFY2(with <= without + 250, qPrintable(QStringLiteral("F5 to the record dialog: %1 ms, %2 ms without "
+        QVERIFY2(with <= without + 100, qPrintable(QStringLiteral("F5 to the record dialog: %1 ms, %2 ms without "
                                                                   "a window manager")
                                                        .arg(with)
                                                        .arg(without)));
@@ -189,19 +287,41 @@ private slots:
         showRecordDialog();
         QRect client;
         showRecordDialog(&client);
-        const QRect area = f->form->screen()->availableGeometry();
-        const QRect frame = client.adjusted(-3, -21, 5, 7);
-        QVERIFY2(qAbs(frame.center().x() - area.center().x()) <= 1
-                     && qAbs(frame.center().y() - area.center().y()) <= 1,
-                 qPrintable(QStringLiteral("frame %1x%2+%3+%4 on the area %5x%6+%7+%8")
-                                .arg(frame.width())
-                                .arg(frame.height())
-                                .arg(frame.x())
-                                .arg(frame.y())
-                                .arg(area.width())
-                                .arg(area.height())
-                                .arg(area.x())
-                                .arg(area.y())));
+        const QString off = offCentre(client, standinFrame, area());
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+    }
+
+    // Started with -display naming the test's server while DISPLAY names
+    // another that is stopped, the program asks its own display's window
+    // manager about its frames: the main window shows at once, where asking
+    // the other server would hold it back for good.
+    void framesAreAskedOnTheProgramsOwnDisplay()
+    {
+        XServer other;
+        if (other.display.isEmpty())
+            QSKIP("a second Xvfb could not be started");
+        other.stop();
+        noWindowManager();
+        startWindowManager(QStringLiteral("answers"));
+        const QString program = QDir(testsupport::programFolder()).filePath(QStringLiteral("hyakumasu"));
+        QVERIFY(QFile::exists(program) || QFile::copy(QStringLiteral(HM_PROGRAM), program));
+        QProcess drill;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(other.display));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        drill.setProcessEnvironment(environment);
+        drill.setProcessChannelMode(QProcess::ForwardedChannels);
+        wm.readAll();
+        drill.start(program, {QStringLiteral("-display"), QString::fromLatin1(xDisplay)});
+        QVERIFY(drill.waitForStarted());
+        const bool shown = waitForMapping(2000);
+        drill.terminate();
+        if (!drill.waitForFinished(5000)) {
+            drill.kill();
+            drill.waitForFinished();
+        }
+        QVERIFY2(shown, "the main window did not show within 2 s");
     }
 };
 
