@@ -291,6 +291,50 @@ private slots:
         QVERIFY2(off.isEmpty(), qPrintable(off));
     }
 
+    // The floppy's confirmation box and, once it is refused, the information
+    // box stand centred with their frame, as every window does.
+    void messageBoxesAreCentred_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QMargins>("frame");
+        for (const QString& title : {QStringLiteral("確認"), QStringLiteral("情報")}) {
+            QTest::addRow("%s under a window manager", qPrintable(title)) << "answers" << title << standinFrame;
+            QTest::addRow("%s without a window manager", qPrintable(title)) << QString() << title << QMargins();
+        }
+    }
+
+    void messageBoxesAreCentred()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, title);
+        QFETCH(QMargins, frame);
+        noWindowManager();
+        if (!mode.isEmpty())
+            startWindowManager(mode);
+        QRect client;
+        const auto measure = [&](QWidget* box) {
+            if (!mode.isEmpty())
+                waitForFrame(box);
+            if (box->windowTitle() == title)
+                client = box->geometry();
+        };
+        testsupport::modalScript({script::choose("kiroku1"),
+                                  [&](QWidget* box) {
+                                      measure(box);
+                                      testsupport::clickButton(box, QStringLiteral("いいえ(&N)"));
+                                  },
+                                  [&](QWidget* box) {
+                                      measure(box);
+                                      testsupport::clickButton(box, QStringLiteral("OK"));
+                                  }});
+        f->form->N2Click();
+        QVERIFY(testsupport::modalScriptDone());
+        QVERIFY2(client.isValid(), "the box did not show");
+        const QString off = offCentre(client, frame, area());
+        QVERIFY2(off.isEmpty(), qPrintable(off));
+    }
+
     // Started with -display naming the test's server while DISPLAY names
     // another that is stopped, the program asks its own display's window
     // manager about its frames: the main window shows at once, where asking
