@@ -6,7 +6,7 @@ hm_add_test(test_forms test_forms.cpp LIBS hm_platform)
 # on it; skipped where Xvfb is missing.
 add_executable(standin_wm standin_wm.cpp)
 target_link_libraries(standin_wm PRIVATE PkgConfig::XCB)
-hm_add_test(test_frames test_frames.cpp LIBS hm_main)
+hm_add_test(test_frames test_frames.cpp LIBS hm_main PkgConfig::XCB)
 target_compile_definitions(test_frames PRIVATE HM_STANDIN_WM="$<TARGET_FILE:standin_wm>"
                            HM_PROGRAM="$<TARGET_FILE:hyakumasu>")
 add_dependencies(test_frames standin_wm hyakumasu)

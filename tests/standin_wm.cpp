@@ -9,12 +9,13 @@
 //                      request (never, the default), answers it at once
 //                      (answers), or answers the first request 300 ms late,
 //                      busy meanwhile, and the others at once (late). Prints
-//                      "ready" once it manages the screen and "mapped" each
-//                      time it maps a window. The line "reframe" on its input
-//                      makes its frame's top 46 pixels high (a new theme):
-//                      it gives the windows it has mapped that frame and
-//                      prints "reframed". Runs until killed, leaving its
-//                      properties on the root window.
+//                      "ready" once it manages the screen and "mapped ID"
+//                      once the server has framed and mapped the window ID.
+//                      The line "reframe" on its input makes its frame's top
+//                      46 pixels high (a new theme): it gives the windows it
+//                      has mapped that frame and prints "reframed". Runs
+//                      until killed, leaving its properties on the root
+//                      window.
 //   standin_wm forget  deletes those properties from the root window.
 
 #include <xcb/xcb.h>
@@ -42,6 +43,12 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return a;
 }
 
+// Returns once the server has carried out every request sent before.
+void sync(xcb_connection_t* c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -60,8 +67,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "forget") == 0) {
         xcb_delete_property(c, root, check);
         xcb_delete_property(c, root, supported);
-        xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        std::free(sync);
+        sync(c);
         xcb_disconnect(c);
         return 0;
     }
@@ -88,8 +94,7 @@ int main(int argc, char** argv)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, check, XCB_ATOM_WINDOW, 32, 1, &own);
     const xcb_atom_t list[] = {check, supported, extents, requestExtents};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, supported, XCB_ATOM_ATOM, 32, 4, list);
-    xcb_get_input_focus_reply_t* sync = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    std::free(sync);
+    sync(c);
     std::printf("ready\n");
     std::fflush(stdout);
 
@@ -110,7 +115,8 @@ int main(int argc, char** argv)
                 frame(w);
                 xcb_map_window(c, w);
                 mapped.push_back(w);
-                std::printf("mapped\n");
+                sync(c);
+                std::printf("mapped %u\n", w);
                 break;
             }
             case XCB_CONFIGURE_REQUEST: {
@@ -169,8 +175,7 @@ int main(int argc, char** argv)
             frameExtents[2] = reframedTop;
             for (const xcb_window_t w : mapped)
                 frame(w); // an error for a window that is gone, ignored
-            xcb_get_input_focus_reply_t* done = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            std::free(done);
+            sync(c);
             std::printf("reframed\n");
         }
         lineLength = 0;

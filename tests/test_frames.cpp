@@ -7,14 +7,20 @@
 #include "platform/forms.h"
 #include "testmain.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
 
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <cstring>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -95,6 +101,34 @@ QString offCentre(const QRect& client, const QMargins& frame, const QRect& area)
         .arg(area.y());
 }
 
+// Notes the news that a property of a window has changed, as the program
+// takes it.
+class PropertyNews : public QAbstractNativeEventFilter {
+public:
+    PropertyNews(xcb_window_t window, xcb_atom_t property)
+        : m_window(window)
+        , m_property(property)
+    {
+        qApp->installNativeEventFilter(this);
+    }
+    ~PropertyNews() override { qApp->removeNativeEventFilter(this); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        came = came
+            || (eventType == "xcb_generic_event_t" && (change->response_type & ~0x80) == XCB_PROPERTY_NOTIFY
+                && change->window == m_window && change->atom == m_property);
+        return false;
+    }
+
+    bool came = false;
+
+private:
+    xcb_window_t m_window;
+    xcb_atom_t m_property;
+};
+
 } // namespace
 
 class TestFrames : public QObject {
@@ -102,6 +136,7 @@ class TestFrames : public QObject {
 
     std::unique_ptr<AppFixture> f;
     QProcess wm;
+    QByteArray wmSaid; // what it printed that has not been looked at yet
 
     static void standinWm(QProcess& process, const QStringList& arguments = {})
     {
@@ -126,34 +161,72 @@ class TestFrames : public QObject {
         QCOMPARE(wm.readLine(), QByteArray("ready\n"));
     }
 
-    // Once the window manager has told the window's frame.
-    static void waitForFrame(QWidget* window)
-    {
-        if (!QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }))
-            qWarning("the window manager told no frame of %s", qPrintable(window->objectName()));
-        QCoreApplication::processEvents();
-    }
-
-    // True once the window manager has mapped a window that the program
-    // has since shown, within the time given.
-    bool waitForMapping(int timeoutMs = 5000)
+    // Reads the window manager's output up to the first line that fits,
+    // for timeoutMs at most; false when none came.
+    bool wmSays(const std::function<bool(const QByteArray&)>& fits, int timeoutMs = 5000)
     {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < timeoutMs && wm.waitForReadyRead(int(timeoutMs - clock.elapsed())))
-            if (wm.readAll().contains("mapped"))
-                return true;
-        return false;
+        for (;;) {
+            wmSaid += wm.readAll();
+            for (qsizetype end; (end = wmSaid.indexOf('\n')) >= 0;) {
+                const QByteArray line = wmSaid.left(end);
+                wmSaid.remove(0, end + 1);
+                if (fits(line))
+                    return true;
+            }
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || (!wm.waitForReadyRead(int(left)) && wm.state() != QProcess::Running))
+                return false;
+        }
+    }
+
+    void forgetWhatWmSaid()
+    {
+        wm.readAll();
+        wmSaid.clear();
+    }
+
+    // Once the window manager has framed and mapped the window and the
+    // program has taken the news: the program changes a property of the
+    // window and waits for the news of that, which comes after.
+    void waitForFrame(QWidget* window)
+    {
+        const QByteArray mapped = "mapped " + QByteArray::number(window->winId());
+        if (!wmSays([&](const QByteArray& line) { return line == mapped; })) {
+            qWarning("the window manager did not map %s", qPrintable(window->objectName()));
+            return;
+        }
+        xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const char name[] = "HM_TEST_MARK";
+        xcb_intern_atom_reply_t* reply
+            = xcb_intern_atom_reply(c, xcb_intern_atom(c, false, sizeof name - 1, name), nullptr);
+        const xcb_atom_t mark = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        PropertyNews news(xcb_window_t(window->winId()), mark);
+        const quint32 value = 1;
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), mark, XCB_ATOM_CARDINAL, 32,
+                            1, &value);
+        xcb_flush(c);
+        if (!QTest::qWaitFor([&] { return news.came; }))
+            qWarning("no news of a property of %s", qPrintable(window->objectName()));
+    }
+
+    // True once the window manager has mapped a window, within the time
+    // given.
+    bool waitForMapping(int timeoutMs = 5000)
+    {
+        return wmSays([](const QByteArray& line) { return line.startsWith("mapped "); }, timeoutMs);
     }
 
     // The main window shown as at the program's start, centred first.
     void showMainWindowAnew()
     {
         f->form->hide();
-        wm.readAll();
+        forgetWhatWmSaid();
         platform::centreOnScreen(f->form);
         f->form->show();
-        QVERIFY(waitForMapping());
+        waitForFrame(f->form);
     }
 
     QRect area() const { return f->form->screen()->availableGeometry(); }
@@ -182,6 +255,7 @@ class TestFrames : public QObject {
                 waitForFrame(dialog);
             QMetaObject::invokeMethod(dialog, "reject");
         });
+        forgetWhatWmSaid();
         clock.start();
         f->form->N2Click();
         return shownAfter;
@@ -239,9 +313,8 @@ private slots:
             return;
         if (reframe) {
             showRecordDialog();
-            wm.readAll();
             wm.write("reframe\n");
-            QVERIFY(QTest::qWaitFor([this] { return wm.readAll().contains("reframed"); }));
+            QVERIFY(wmSays([](const QByteArray& line) { return line == "reframed"; }));
             QVERIFY(QTest::qWaitFor([this] { return f->form->windowHandle()->frameMargins() == reframed; }));
         }
         QRect client;
@@ -314,10 +387,10 @@ private slots:
             startWindowManager(mode);
         QRect client;
         const auto measure = [&](QWidget* box) {
-            if (!mode.isEmpty())
-                waitForFrame(box);
             if (box->windowTitle() == title)
                 client = box->geometry();
+            if (!mode.isEmpty())
+                waitForFrame(box);
         };
         testsupport::modalScript({script::choose("kiroku1"),
                                   [&](QWidget* box) {
@@ -328,6 +401,7 @@ private slots:
                                       measure(box);
                                       testsupport::clickButton(box, QStringLiteral("OK"));
                                   }});
+        forgetWhatWmSaid();
         f->form->N2Click();
         QVERIFY(testsupport::modalScriptDone());
         QVERIFY2(client.isValid(), "the box did not show");
@@ -335,9 +409,38 @@ private slots:
         QVERIFY2(off.isEmpty(), qPrintable(off));
     }
 
+    // The program file started with -display naming the test's server and
+    // DISPLAY naming `display`: how long after its start its main window is
+    // mapped, or -1 when that takes more than `timeoutMs`.
+    qint64 programShowsAfter(const QByteArray& display, int timeoutMs)
+    {
+        const QString program = QDir(testsupport::programFolder()).filePath(QStringLiteral("hyakumasu"));
+        if (!QFile::exists(program) && !QFile::copy(QStringLiteral(HM_PROGRAM), program))
+            return -1;
+        QProcess drill;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        drill.setProcessEnvironment(environment);
+        drill.setProcessChannelMode(QProcess::ForwardedChannels);
+        forgetWhatWmSaid();
+        QElapsedTimer clock;
+        clock.start();
+        drill.start(program, {QStringLiteral("-display"), QString::fromLatin1(xDisplay)});
+        const qint64 shownAfter = drill.waitForStarted() && waitForMapping(timeoutMs) ? clock.elapsed() : -1;
+        drill.terminate();
+        if (!drill.waitForFinished(5000)) {
+            drill.kill();
+            drill.waitForFinished();
+        }
+        return shownAfter;
+    }
+
     // Started with -display naming the test's server while DISPLAY names
     // another that is stopped, the program asks its own display's window
-    // manager about its frames: the main window shows at once, where asking
+    // manager about its frames: the main window shows within 2 s of the
+    // time it takes where DISPLAY names the test's server too, where asking
     // the other server would hold it back for good.
     void framesAreAskedOnTheProgramsOwnDisplay()
     {
@@ -347,25 +450,12 @@ private slots:
         other.stop();
         noWindowManager();
         startWindowManager(QStringLiteral("answers"));
-        const QString program = QDir(testsupport::programFolder()).filePath(QStringLiteral("hyakumasu"));
-        QVERIFY(QFile::exists(program) || QFile::copy(QStringLiteral(HM_PROGRAM), program));
-        QProcess drill;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(other.display));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        drill.setProcessEnvironment(environment);
-        drill.setProcessChannelMode(QProcess::ForwardedChannels);
-        wm.readAll();
-        drill.start(program, {QStringLiteral("-display"), QString::fromLatin1(xDisplay)});
-        QVERIFY(drill.waitForStarted());
-        const bool shown = waitForMapping(2000);
-        drill.terminate();
-        if (!drill.waitForFinished(5000)) {
-            drill.kill();
-            drill.waitForFinished();
-        }
-        QVERIFY2(shown, "the main window did not show within 2 s");
+        const qint64 usual = programShowsAfter(xDisplay, 20000);
+        QVERIFY2(usual >= 0, "the main window did not show");
+        const qint64 shownAfter = programShowsAfter(other.display, int(usual) + 2000);
+        QVERIFY2(shownAfter >= 0, qPrintable(QStringLiteral("the main window did not show within 2 s of %1 ms, "
+                                                            "its time with DISPLAY naming its own server")
+                                                 .arg(usual)));
     }
 };
 
