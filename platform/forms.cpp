@@ -17,6 +17,7 @@
 
 #include <poll.h>
 
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
 namespace platform {
@@ -89,12 +90,16 @@ FrameStyle frameStyleOf(const QWidget* window)
 // minimise box again when it has been minimised. It also tells the size of
 // the frame the window manager draws around a window, and keeps the frames
 // it learns, one for each frame style, for as long as the same window
-// manager runs.
+// manager runs and its frames stay as they are.
 class FrameKeeper : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit FrameKeeper(xcb_connection_t* connection)
+    // `displayName` names the display of `connection`, on which the keeper
+    // opens a connection of its own to ask the window manager; empty when it
+    // is not known, and then the window manager is not asked.
+    FrameKeeper(xcb_connection_t* connection, QByteArray displayName)
         : QObject(qApp)
         , m_connection(connection)
+        , m_displayName(std::move(displayName))
         , m_root(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root)
         , m_hintsAtom(atom("_MOTIF_WM_HINTS"))
         , m_supportedAtom(atom("_NET_SUPPORTED"))
@@ -115,10 +120,12 @@ public:
     // frame of its style, once known: the frame that the window manager gave
     // a window of that style when it was shown, or its answer to
     // _NET_REQUEST_FRAME_EXTENTS for one. The request is sent for a style
-    // whose frame is not known yet, and its answer awaited for a moment; a
-    // window manager that leaves it unanswered is not asked again. No frame
-    // where no window manager runs. The window's hints are written first:
-    // they decide which frame it gets.
+    // whose frame is not known yet, and its answer awaited for a moment. A
+    // window manager that leaves it unanswered meanwhile is asked the same
+    // about a window of the keeper's own that is never shown, and no window
+    // waits on it again until it has answered that. No frame where no window
+    // manager runs. The window's hints are written first: they decide which
+    // frame it gets.
     QMargins frameExtents(QWidget* window)
     {
         const auto id = xcb_window_t(window->winId());
@@ -126,44 +133,51 @@ public:
         if (isMapped(id))
             return extents(id).value_or(QMargins());
         const xcb_window_t wm = windowManager();
-        if (wm != m_wm) {
-            m_wm = wm;
-            m_wmAnswers = true;
-            m_frames.clear();
-        }
+        takeEvents(XCB_NONE, QDeadlineTimer(0));
+        if (wm != m_wm || m_wmEnded)
+            followWindowManager(wm);
         if (!wm)
             return {};
         const FrameStyle style = frameStyleOf(window);
         if (const auto known = knownFrame(style))
             return *known;
-        if (!m_wmAnswers || !wmListsExtentRequests())
+        if (!m_asker || !wmListsExtentRequests() || (m_wmOwesAnswer && !m_probeAnswered))
             return {};
-        const std::optional<QMargins> answer = askFrame(id);
-        if (!answer) {
-            m_wmAnswers = false;
-            return {};
+        m_wmOwesAnswer = false;
+        if (const std::optional<QMargins> answer = askFrame(id)) {
+            keepFrame(style, *answer);
+            return *answer;
         }
-        keepFrame(style, *answer);
-        return *answer;
+        // Its answer about the window, when it comes late, is kept all the
+        // same, as every frame it tells (nativeEventFilter).
+        askAboutProbe();
+        return {};
     }
 
     // Learns the frame of a window's style whenever the window manager
     // tells the frame of a window: of one it has framed, or its answer.
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
-        if (eventType != "xcb_generic_event_t" || !m_wm)
+        if (eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
             return false;
         const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-        if (change->atom != m_extentsAtom || change->state != XCB_PROPERTY_NEW_VALUE)
+        if (!m_wm || change->atom != m_extentsAtom || change->state != XCB_PROPERTY_NEW_VALUE)
             return false;
         const QWidget* window = QWidget::find(WId(change->window));
         if (!window || !window->isWindow())
             return false;
-        if (const auto frame = extents(change->window))
-            keepFrame(frameStyleOf(window), *frame);
+        if (const auto frame = extents(change->window)) {
+            // A window manager that frames a window of a known style anew,
+            // differently, has changed its frames (a new theme): what was
+            // kept of the other styles no longer holds.
+            const FrameStyle style = frameStyleOf(window);
+            if (const auto known = knownFrame(style); known && *known != *frame)
+                m_frames.clear();
+            keepFrame(style, *frame);
+        }
         return false;
     }
 
@@ -274,17 +288,71 @@ private:
         m_frames.emplace_back(style, frame);
     }
 
-    // Asks the window manager for the frame it would draw around the window
-    // and waits for the answer (the window's _NET_FRAME_EXTENTS changing) on
-    // a connection of the keeper's own, which sees the change as an event
-    // while Qt's connection goes on as it was. Nothing when no answer comes
-    // within answerTimeMs.
-    std::optional<QMargins> askFrame(xcb_window_t id)
+    // The frames kept so far are of another window manager: `wm` runs now.
+    // The keeper's connection, opened on the display of the program's
+    // windows the first time, watches its window, whose number may come
+    // again as the window of the next window manager once it has ended.
+    void followWindowManager(xcb_window_t wm)
+    {
+        m_wm = wm;
+        m_wmEnded = false;
+        m_wmOwesAnswer = false;
+        m_frames.clear();
+        if (!m_asker && !m_displayName.isEmpty())
+            m_asker = xcb_connect(m_displayName.constData(), nullptr);
+        if (m_asker && xcb_connection_has_error(m_asker)) {
+            xcb_disconnect(m_asker);
+            m_asker = nullptr;
+        }
+        if (!m_asker || !wm)
+            return;
+        const quint32 structureChanges = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_asker, wm, XCB_CW_EVENT_MASK, &structureChanges);
+        // The window may have gone meanwhile: then no event tells it.
+        free(xcb_get_input_focus_reply(m_asker, xcb_get_input_focus(m_asker), nullptr));
+        m_wmEnded = property(wm, m_checkAtom, XCB_ATOM_WINDOW).empty();
+    }
+
+    // Takes the events of the keeper's connection: those that the server has
+    // sent by now, and those that come up to the deadline or until the
+    // window `asked` has its _NET_FRAME_EXTENTS set. Notes the end of the
+    // window manager and its answer about the probe. True when `asked`
+    // has its _NET_FRAME_EXTENTS set.
+    bool takeEvents(xcb_window_t asked, const QDeadlineTimer& deadline)
     {
         if (!m_asker)
-            m_asker = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(m_asker))
-            return std::nullopt;
+            return false;
+        if (deadline.hasExpired()) // a round trip: every event sent so far is in
+            free(xcb_get_input_focus_reply(m_asker, xcb_get_input_focus(m_asker), nullptr));
+        bool set = false;
+        while (!xcb_connection_has_error(m_asker)) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_asker)) {
+                const int type = event->response_type & ~0x80;
+                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+                if (type == XCB_PROPERTY_NOTIFY && change->atom == m_extentsAtom
+                    && change->state == XCB_PROPERTY_NEW_VALUE) {
+                    set = set || (asked && change->window == asked);
+                    m_probeAnswered = m_probeAnswered || (m_probe && change->window == m_probe);
+                } else if (type == XCB_DESTROY_NOTIFY) {
+                    const auto* gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+                    m_wmEnded = m_wmEnded || gone->window == m_wm;
+                }
+                free(event);
+            }
+            const qint64 left = deadline.remainingTime();
+            if (set || left == 0)
+                break;
+            pollfd connection = {xcb_get_file_descriptor(m_asker), POLLIN, 0};
+            poll(&connection, 1, int(left));
+        }
+        return set;
+    }
+
+    // Sends _NET_REQUEST_FRAME_EXTENTS about a window, once its
+    // _NET_FRAME_EXTENTS is deleted and its changes are reported to the
+    // keeper's connection.
+    void requestExtents(xcb_window_t id)
+    {
         const quint32 propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(m_asker, id, XCB_CW_EVENT_MASK, &propertyChanges);
         xcb_delete_property(m_asker, id, m_extentsAtom);
@@ -297,30 +365,43 @@ private:
                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                        reinterpret_cast<const char*>(&request));
         xcb_flush(m_asker);
-        const QDeadlineTimer deadline(answerTimeMs);
-        bool answered = false;
-        while (!answered && !xcb_connection_has_error(m_asker)) {
-            while (xcb_generic_event_t* event = xcb_poll_for_event(m_asker)) {
-                const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-                answered = answered
-                    || ((event->response_type & ~0x80) == XCB_PROPERTY_NOTIFY && change->window == id
-                        && change->atom == m_extentsAtom && change->state == XCB_PROPERTY_NEW_VALUE);
-                free(event);
-            }
-            const qint64 left = deadline.remainingTime();
-            if (answered || left == 0)
-                break;
-            pollfd connection = {xcb_get_file_descriptor(m_asker), POLLIN, 0};
-            poll(&connection, 1, int(left));
-        }
+    }
+
+    // Asks the window manager for the frame it would draw around the window
+    // and waits for the answer (the window's _NET_FRAME_EXTENTS changing) on
+    // the keeper's own connection, which sees the change as an event while
+    // Qt's connection goes on as it was. Nothing when no answer comes within
+    // answerTimeMs.
+    std::optional<QMargins> askFrame(xcb_window_t id)
+    {
+        requestExtents(id);
+        const bool answered = takeEvents(id, QDeadlineTimer(answerTimeMs));
         const quint32 noEvents = 0;
         xcb_change_window_attributes(m_asker, id, XCB_CW_EVENT_MASK, &noEvents);
         xcb_flush(m_asker);
         return answered ? extents(id) : std::nullopt;
     }
 
+    // Asks the window manager about the probe, a window of the keeper's own
+    // that is never shown, so that nothing but an answer sets its frame; the
+    // answer is noted as it comes (takeEvents).
+    void askAboutProbe()
+    {
+        if (!m_probe) {
+            m_probe = xcb_generate_id(m_asker);
+            xcb_create_window(m_asker, XCB_COPY_FROM_PARENT, m_probe, m_root, -1, -1, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        }
+        takeEvents(XCB_NONE, QDeadlineTimer(0)); // answers to earlier questions
+        m_probeAnswered = false;
+        requestExtents(m_probe);
+        m_wmOwesAnswer = true;
+    }
+
     xcb_connection_t* m_connection;
+    QByteArray m_displayName;
     xcb_connection_t* m_asker = nullptr;
+    xcb_window_t m_probe = XCB_NONE;
     xcb_window_t m_root;
     xcb_atom_t m_hintsAtom;
     xcb_atom_t m_supportedAtom;
@@ -328,7 +409,9 @@ private:
     xcb_atom_t m_extentsAtom;
     xcb_atom_t m_requestExtentsAtom;
     xcb_window_t m_wm = XCB_NONE; // the window manager the frames below are of
-    bool m_wmAnswers = true;
+    bool m_wmEnded = false; // its window is gone
+    bool m_wmOwesAnswer = false; // the answer about the probe
+    bool m_probeAnswered = false;
     std::vector<std::pair<FrameStyle, QMargins>> m_frames;
 };
 
@@ -343,7 +426,10 @@ void keepWindowFrames()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return;
-    keeper = new FrameKeeper(x11->connection());
+    // The display of the program's windows: the one named by -display, if
+    // given, else by DISPLAY.
+    Display* display = x11->display();
+    keeper = new FrameKeeper(x11->connection(), display ? QByteArray(XDisplayString(display)) : QByteArray());
     qApp->installEventFilter(keeper);
     qApp->installNativeEventFilter(keeper);
 }

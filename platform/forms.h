@@ -47,12 +47,15 @@ void keepWindowFrames();
 // window manager draws around it included: before the window is first shown
 // too, once the frame of its style (its type and hints) is known, from a
 // window of that style shown before or from the window manager's answer to
-// the one question asked per style. A window manager counts only while the
-// window that it names in _NET_SUPPORTING_WM_CHECK exists and names itself;
-// one that leaves the question unanswered for a moment is not asked again,
-// so no showing waits on it more than once. Where no frame is known (no
-// window manager, the first window of its style under one that does not
-// answer, other platforms), the window's client area is centred.
+// the question asked per style, on the display of the program's windows. A
+// window manager counts only while the window that it names in
+// _NET_SUPPORTING_WM_CHECK exists and names itself. One that leaves the
+// question unanswered for a moment keeps no other window waiting until it
+// has answered, late; a late answer is kept all the same. A window manager
+// that frames a window anew with another frame (a new theme) has the frames
+// kept so far forgotten. Where no frame is known (no window manager, a
+// window shown while one does not answer, other platforms), the window's
+// client area is centred.
 void centreOnScreen(QWidget* window);
 
 } // namespace platform

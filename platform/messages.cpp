@@ -1,6 +1,7 @@
 #include "platform/messages.h"
 
 #include "platform/exceptions.h"
+#include "platform/forms.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,9 +9,31 @@
 
 namespace platform {
 
+namespace {
+
+// A message box centred on the screen, as every window of the program is. It
+// takes its size when it is shown, so it is centred then, before it is
+// mapped.
+class Box : public QMessageBox {
+public:
+    Box(Icon icon, const QString& title, const QString& text, QWidget* parent)
+        : QMessageBox(icon, title, text, QMessageBox::NoButton, parent)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        centreOnScreen(this);
+    }
+};
+
+} // namespace
+
 bool confirm(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("確認"), text, QMessageBox::NoButton, parent);
+    Box box(QMessageBox::Question, QStringLiteral("確認"), text, parent);
     QPushButton* yes = box.addButton(QStringLiteral("はい(&Y)"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("いいえ(&N)"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
@@ -21,23 +44,21 @@ bool confirm(QWidget* parent, const QString& text)
 
 void inform(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("情報"), text, QMessageBox::NoButton, parent);
+    Box box(QMessageBox::Information, QStringLiteral("情報"), text, parent);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
 
 void showErrorBox(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message + u'.',
-                    QMessageBox::NoButton, QApplication::activeWindow());
+    Box box(QMessageBox::Critical, QApplication::applicationName(), message + u'.', QApplication::activeWindow());
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }
 
 void showApplicationError(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("アプリケーション エラー"), message,
-                    QMessageBox::NoButton, nullptr);
+    Box box(QMessageBox::Critical, QStringLiteral("アプリケーション エラー"), message, nullptr);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.exec();
 }

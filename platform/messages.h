@@ -9,6 +9,7 @@ class QWidget;
 
 namespace platform {
 
+// Every box is centred on the screen.
 // The confirmation box (title "確認", buttons "はい(&Y)" and "いいえ(&N)");
 // true for "はい(&Y)".
 bool confirm(QWidget* parent, const QString& text);
