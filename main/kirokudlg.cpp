@@ -140,7 +140,7 @@ void Tkirokudlg::newseisekiClick()
 
     kirokucombo->clear();
     // Without a sheet folder the sheet is reported by its file name.
-    memo1.createEmpty(path, path.isEmpty() ? name + QStringLiteral(".txt") : path);
+    memo1.createEmpty(path, path.isEmpty() ? records::sheetFileName(name) : path);
     kirokucombo->setCurrentIndex(-1);
     listSheets();
     const int found = kirokucombo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);

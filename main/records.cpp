@@ -223,11 +223,16 @@ BestTime bestTimeAfter(std::int32_t best, const QByteArray& bestDate, std::int32
     return {best, bestDate, false};
 }
 
+QString sheetFileName(const QString& name)
+{
+    return name + QStringLiteral(".txt");
+}
+
 QString sheetPath(const QString& folder, const QString& name)
 {
     if (folder.isEmpty())
         return QString();
-    return (folder.endsWith(u'/') ? folder : folder + u'/') + name + QStringLiteral(".txt");
+    return (folder.endsWith(u'/') ? folder : folder + u'/') + sheetFileName(name);
 }
 
 QStringList listGradeSheets(const QString& folder)

@@ -121,6 +121,9 @@ struct BestTime {
 BestTime bestTimeAfter(std::int32_t best, const QByteArray& bestDate, std::int32_t runSeconds,
                        const QByteArray& today);
 
+// The file name of the grade sheet `name`: the name with ".txt".
+QString sheetFileName(const QString& name);
+
 // The path of the grade sheet `name` in the sheet folder `folder`; empty,
 // naming no file, when there is no sheet folder (an empty `folder`).
 QString sheetPath(const QString& folder, const QString& name);

@@ -249,10 +249,11 @@ void removeLeftovers(int dir, uid_t owner)
 }
 
 // A new file of a save, under the program's temporary name in the folder of
-// the file it is for. It is locked while it is open, so that the removal of
-// leftovers never takes a file that a save is still writing, and removed at
-// the end of its scope unless it has taken the place of the file it was
-// made for.
+// the file it is for. Once made, it tells the owner a new file gets there,
+// and the leftovers of that owner are removed. It is locked while it is
+// open, so that the removal of leftovers never takes a file that a save is
+// still writing, and removed at the end of its scope unless it has taken the
+// place of the file it was made for.
 class NewFile {
 public:
     NewFile(int dir, mode_t mode) : m_dir(dir)
