@@ -1280,13 +1280,15 @@ void TestWholefile::swappedLinksAreNeverFollowed()
         return renameat2(AT_FDCWD, sheet.constData(), AT_FDCWD, decoy.constData(), RENAME_EXCHANGE) == 0;
     });
     // Each save either writes the sheet or finds the other pupil's link and
-    // reports the file that cannot be created.
+    // reports the file that cannot be created. A save checks the name at
+    // several steps and goes through only when none of them met the link,
+    // so the saves go on past the first 300 until one has gone through.
     const QByteArray content = sheetBytes("2024/05/06", 84, 100);
     const int saves = inChild([&](int) {
         if (!become(pupil))
             return 99;
         bool saved = false;
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 300 || (!saved && i < 10000); ++i) {
             const int end = saveEnd(QFile::decodeName(sheet), content);
             if (end != Saved && end != CannotCreate)
                 return 1;
